@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/PreferenceKeys.h"
+#include "platform/Preferences.h"
+#include "platform/ShortcutStore.h"
+
+#include <QObject>
+
+#include <memory>
+
+class QClipboard;
+
+namespace kestrova {
+
+class SystemPasteboard;
+class TrayItem;
+
+// The application value: runs the start-up sequence once, in order, on construction, then
+// only reacts. Each step is its own function so the order stays readable here.
+class Kestrova_MacApp : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Kestrova_MacApp(QObject *parent = nullptr);
+    ~Kestrova_MacApp() override;
+
+    // Builds the scenes: the tray item is shown, nothing else unless the first-run window opened.
+    void buildScenes();
+
+    Preferences &preferences() { return *m_preferences; }
+    ShortcutStore &shortcutStore() { return *m_shortcuts; }
+    QString deviceIdentifier() const { return m_device; }
+
+signals:
+    void quitRequested();
+
+private:
+    void setUpPersistence();      // 1
+    void createPreferenceCells(); // 2
+    void createUpdater();         // 3
+    void createPanel();           // 4
+    void establishDevice();       // 5
+    void startRecorderIfWanted(); // 6
+    void registerShortcuts();     // 7
+    void openFirstRunIfDue();     // 8
+
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<Preference<bool>> m_clipHistory;
+    std::unique_ptr<Preference<double>> m_historySize;
+    std::unique_ptr<Preference<QString>> m_deviceCell;
+    std::unique_ptr<Preference<bool>> m_firstLoad;
+    std::unique_ptr<ShortcutStore> m_shortcuts;
+    std::unique_ptr<SystemPasteboard> m_pasteboard;
+    std::unique_ptr<TrayItem> m_tray;
+    QString m_device;
+    bool m_showMenu = false;
+};
+
+} // namespace kestrova

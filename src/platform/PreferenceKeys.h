@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Preferences.h"
+
+#include <array>
+
+namespace kestrova::prefs {
+
+inline const QString clipHistory = QStringLiteral("clipHistory");
+inline const QString historySize = QStringLiteral("historySize");
+inline const QString device = QStringLiteral("device");
+inline const QString firstLoad = QStringLiteral("firstLoad");
+
+inline constexpr bool clipHistoryDefault = true;
+inline constexpr double historySizeDefault = 3.0;
+inline constexpr bool firstLoadDefault = true;
+
+// History sizes offered to the user; "historySize" stores an index into this table.
+inline constexpr std::array<int, 10> values{1, 5, 10, 20, 30, 50, 100, 200, 500, 1000};
+
+// The index a stored "historySize" selects: truncated toward zero, and clamped into the
+// table (a hand-edited file may hold anything, NaN included, which selects the default).
+int historySizeIndex(double stored);
+
+// The number of history entries kept for a stored "historySize".
+int historySizeLimit(double stored);
+
+// Cells with the one default each key has, so every place of use declares the same default.
+inline Preference<bool> clipHistoryCell(Preferences &store) { return {store, clipHistory, clipHistoryDefault}; }
+inline Preference<double> historySizeCell(Preferences &store) { return {store, historySize, historySizeDefault}; }
+inline Preference<QString> deviceCell(Preferences &store) { return {store, device, QString()}; }
+inline Preference<bool> firstLoadCell(Preferences &store) { return {store, firstLoad, firstLoadDefault}; }
+
+} // namespace kestrova::prefs
