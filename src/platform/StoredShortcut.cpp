@@ -1,0 +1,24 @@
+#include "platform/StoredShortcut.h"
+
+#include "platform/KeyCodes.h"
+
+namespace kestrova {
+
+std::optional<StoredShortcut> storedShortcut(const ShortcutStore &store, const QString &name)
+{
+    const auto shortcut = store.shortcut(name);
+    if (!shortcut)
+        return std::nullopt;
+    QString text = shortcutText(*shortcut);
+    if (text.isEmpty())
+        return std::nullopt;
+    return StoredShortcut{*shortcut, std::move(text)};
+}
+
+QString storedShortcutText(const ShortcutStore &store, const QString &name)
+{
+    const auto stored = storedShortcut(store, name);
+    return stored ? stored->text : QString();
+}
+
+} // namespace kestrova
