@@ -1,6 +1,7 @@
 #include "app/Kestrova_MacApp.h"
 
 #include "app/DeviceIdentity.h"
+#include "app/InstanceService.h"
 #include "app/TrayItem.h"
 #include "platform/SystemPasteboard.h"
 
@@ -75,6 +76,11 @@ void Kestrova_MacApp::buildScenes()
     m_tray = std::make_unique<TrayItem>();
     connect(m_tray.get(), &TrayItem::quitRequested, this, &Kestrova_MacApp::quitRequested);
     m_tray->show();
+}
+
+void Kestrova_MacApp::serve(InstanceService &service)
+{
+    connect(&service, &InstanceService::quitRequested, this, &Kestrova_MacApp::quitRequested);
 }
 
 } // namespace kestrova

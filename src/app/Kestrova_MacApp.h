@@ -12,6 +12,7 @@ class QClipboard;
 
 namespace kestrova {
 
+class InstanceService;
 class SystemPasteboard;
 class TrayItem;
 
@@ -26,6 +27,9 @@ public:
 
     // Builds the scenes: the tray item is shown, nothing else unless the first-run window opened.
     void buildScenes();
+
+    // Answers the commands of a second "kestrova" that reach the service.
+    void serve(InstanceService &service);
 
     Preferences &preferences() { return *m_preferences; }
     ShortcutStore &shortcutStore() { return *m_shortcuts; }

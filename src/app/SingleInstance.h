@@ -5,6 +5,8 @@
 
 #include <memory>
 
+class QObject;
+
 namespace kestrova {
 
 // Owns the per-session name that marks the running instance: the D-Bus name on the session
@@ -14,12 +16,19 @@ class SingleInstance
 public:
     static const QString serviceName;
 
-    // True when this process is now the one instance.
-    bool claim();
+    // True when this process is now the one instance. The service object, when given, is
+    // exported on the bus before the name is taken, so no caller finds the name without it.
+    bool claim(QObject *service = nullptr, const QString &objectPath = {});
     // Whether the last claim() went through D-Bus (false: lock file).
     bool onSessionBus() const { return m_onBus; }
 
+    enum class Presence { NotRunning, OnSessionBus, Unreachable };
+    // Whether another process holds the instance, and whether it can be reached on the bus.
+    static Presence presence();
+
 private:
+    static QString lockFileName();
+
     bool m_onBus = false;
     std::unique_ptr<QLockFile> m_lock;
 };

@@ -30,7 +30,7 @@ private:
     std::unique_ptr<QMenu> m_contextMenu;
 };
 
-// The tray icon: the theme's "weather-fog", or a drawn fog when the theme has none.
+// The tray icon: the theme's "weather-fog", or Kestrova's own icon when the theme has none.
 QIcon trayIcon();
 
 } // namespace kestrova

@@ -1,3 +1,7 @@
+#include "app/CommandLine.h"
+#include "app/CommandLineClient.h"
+#include "app/DataCommands.h"
+#include "app/InstanceService.h"
 #include "app/Kestrova_MacApp.h"
 #include "app/SingleInstance.h"
 
@@ -5,24 +9,56 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
+namespace {
+
+void describeApplication()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+}
+
+int startTray(int argc, char *argv[])
 {
     // Windows go through XWayland too, so global shortcuts and key synthesis keep working.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrova"));
-    QApplication::setOrganizationName(QStringLiteral("Kestrova"));
+    describeApplication();
     QApplication::setQuitOnLastWindowClosed(false);
 
+    kestrova::InstanceService service;
     kestrova::SingleInstance instance;
-    if (!instance.claim()) {
+    if (!instance.claim(&service, kestrova::InstanceService::objectPath)) {
         std::printf("Kestrova is already running.\n");
         return 0;
     }
 
     kestrova::Kestrova_MacApp app;
+    app.serve(service);
     QObject::connect(&app, &kestrova::Kestrova_MacApp::quitRequested, &application, &QApplication::quit);
     app.buildScenes();
     return QApplication::exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const kestrova::ParsedCommand parsed = kestrova::parseCommandLine(arguments);
+    if (const auto *error = std::get_if<kestrova::UsageError>(&parsed)) {
+        std::fprintf(stderr, "kestrova: %s\n%s\n", qPrintable(error->message),
+                     qPrintable(kestrova::usageLine(error->topic)));
+        return int(kestrova::ExitCode::Usage);
+    }
+    const auto &command = std::get<kestrova::Command>(parsed);
+    if (command.kind == kestrova::CommandKind::Start)
+        return startTray(argc, argv);
+
+    QCoreApplication application(argc, argv);
+    describeApplication();
+    return kestrova::runCommand(command, arguments, kestrova::runDataCommandOnStore);
 }

@@ -1,0 +1,83 @@
+#include "app/InstanceService.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QTimer>
+
+#include <unistd.h>
+
+namespace kestrova {
+
+const QString InstanceService::objectPath = QStringLiteral("/io/kestrova/Kestrova");
+const QString InstanceService::interfaceName = QStringLiteral("io.kestrova.Kestrova");
+
+InstanceService::InstanceService(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool InstanceService::callerAllowed()
+{
+    if (!calledFromDBus())
+        return true;
+    const auto uid = connection().interface()->serviceUid(message().service());
+    if (uid.isValid() && uid.value() == ::getuid())
+        return true;
+    sendErrorReply(QDBusError::AccessDenied, QStringLiteral("Kestrova serves only its own user"));
+    return false;
+}
+
+void InstanceService::Menu()
+{
+    if (callerAllowed())
+        emit menuRequested();
+}
+
+void InstanceService::Add()
+{
+    if (callerAllowed())
+        emit addRequested();
+}
+
+void InstanceService::Editor()
+{
+    if (callerAllowed())
+        emit editorRequested();
+}
+
+void InstanceService::Settings()
+{
+    if (callerAllowed())
+        emit settingsRequested();
+}
+
+void InstanceService::Quit()
+{
+    if (!callerAllowed())
+        return;
+    // After the reply is on its way: the caller then waits for the name to go.
+    QTimer::singleShot(0, this, &InstanceService::quitRequested);
+}
+
+int InstanceService::Execute(const QStringList &arguments, const QByteArray &input, QByteArray &output,
+                             QString &error)
+{
+    if (!callerAllowed())
+        return int(ExitCode::Failure);
+    const ParsedCommand parsed = parseCommandLine(arguments);
+    const Command *command = std::get_if<Command>(&parsed);
+    if (!command || !isDataCommand(command->kind)) {
+        error = QStringLiteral("not a data command: %1").arg(arguments.join(QLatin1Char(' ')));
+        return int(ExitCode::Usage);
+    }
+    if (!m_runner) {
+        error = QStringLiteral("the library is not available in the running Kestrova");
+        return int(ExitCode::Failure);
+    }
+    CommandOutcome outcome = m_runner(*command, input);
+    output = std::move(outcome.output);
+    error = std::move(outcome.error);
+    return int(outcome.code);
+}
+
+} // namespace kestrova

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "app/CommandLine.h"
+
+#include <QByteArray>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+
+namespace kestrova {
+
+// What a data command produced: its exit code, what goes to standard output (or the export
+// file), and the message for standard error.
+struct CommandOutcome
+{
+    ExitCode code = ExitCode::Ok;
+    QByteArray output;
+    QString error;
+};
+
+// Runs a data command (snippets, history, snippet add, export, import) on some store, given
+// the bytes the command reads (standard input, the import file).
+using DataCommandRunner = std::function<CommandOutcome(const Command &command, const QByteArray &input)>;
+
+// The running instance on the session bus: the commands of a second "kestrova" arrive here.
+// Only callers of this user are served.
+class InstanceService : public QObject, protected QDBusContext
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "io.kestrova.Kestrova")
+public:
+    static const QString objectPath;
+    static const QString interfaceName;
+
+    explicit InstanceService(QObject *parent = nullptr);
+
+    void setDataCommandRunner(DataCommandRunner runner) { m_runner = std::move(runner); }
+
+public slots:
+    Q_SCRIPTABLE void Menu();
+    Q_SCRIPTABLE void Add();
+    Q_SCRIPTABLE void Editor();
+    Q_SCRIPTABLE void Settings();
+    Q_SCRIPTABLE void Quit();
+    // Runs a data command given as the arguments after "kestrova"; returns the exit code.
+    Q_SCRIPTABLE int Execute(const QStringList &arguments, const QByteArray &input, QByteArray &output,
+                             QString &error);
+
+signals:
+    void menuRequested();
+    void addRequested();
+    void editorRequested();
+    void settingsRequested();
+    void quitRequested();
+
+private:
+    // False (and an error reply sent) when the caller is another user.
+    bool callerAllowed();
+
+    DataCommandRunner m_runner;
+};
+
+} // namespace kestrova

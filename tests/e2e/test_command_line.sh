@@ -1,0 +1,33 @@
+# The command line reaches the running instance over the session bus: window commands need
+# it, "quit" ends it and waits until it has gone, and usage errors never reach it.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+expect_exit() { # CODE COMMAND...: runs COMMAND, checks its exit code, keeps its stderr in $err
+  local code=$1; shift
+  set +e; "$@" >"$KESTROVA_E2E_WORK/out" 2>"$KESTROVA_E2E_WORK/err"; local got=$?; set -e
+  err=$(cat "$KESTROVA_E2E_WORK/err")
+  [ "$got" -eq "$code" ] || fail "$* exited $got, not $code (stderr: $err)"
+}
+
+for command in menu add editor settings quit; do
+  expect_exit 3 "$KESTROVA_BIN" "$command"
+  [[ "$err" == *"not running"* ]] || fail "$command without Kestrova said: $err"
+done
+expect_exit 2 "$KESTROVA_BIN" frobnicate
+[[ "$err" == *"unknown command frobnicate"* ]] || fail "unknown command said: $err"
+
+start_kestrova
+wait_for 10 dbus_name_owned io.kestrova.Kestrova || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "instance name not owned"; }
+
+expect_exit 0 "$KESTROVA_BIN"
+[[ "$(cat "$KESTROVA_E2E_WORK/out")" == "Kestrova is already running." ]] || fail "second start said: $(cat "$KESTROVA_E2E_WORK/out")"
+expect_exit 2 "$KESTROVA_BIN" menu extra
+kill -0 "$KESTROVA_PID" || fail "a usage error ended Kestrova"
+
+expect_exit 0 "$KESTROVA_BIN" quit
+# quit returns once the instance has gone, so this holds without waiting.
+! dbus_name_owned io.kestrova.Kestrova || fail "name still owned after quit"
+wait_for 5 bash -c "! kill -0 $KESTROVA_PID 2>/dev/null" || fail "quit did not end Kestrova"
+wait "$KESTROVA_PID" || fail "Kestrova exited non-zero after quit"
+echo "command line ok"
