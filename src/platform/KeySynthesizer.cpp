@@ -1,0 +1,11 @@
+#include "platform/KeySynthesizer.h"
+
+namespace kestrova {
+
+void MemoryKeySynthesizer::post(const KeyStroke &stroke, const QList<quint32> &)
+{
+    m_strokes.append(stroke);
+    emit posted(stroke);
+}
+
+} // namespace kestrova

@@ -1,0 +1,122 @@
+#include "platform/GlobalShortcuts.h"
+#include "platform/KeyStroke.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrova;
+
+class GlobalShortcutsTest : public QObject
+{
+    Q_OBJECT
+
+    QString file(const char *name) const { return test::testRoot() + QStringLiteral("/") + QLatin1String(name); }
+
+private slots:
+    void handlersRunByNameAndPhase()
+    {
+        Preferences preferences(file("phase.conf"));
+        ShortcutStore store(preferences);
+        store.define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+        store.define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
+        MemoryGlobalShortcuts global(store);
+        QStringList calls;
+        global.onKeyDown(shortcuts::contextHotKey, [&] { calls << QStringLiteral("menu down"); });
+        global.onKeyUp(shortcuts::addHotKey, [&] { calls << QStringLiteral("add up"); });
+
+        global.press(shortcuts::contextHotKey);
+        global.release(shortcuts::contextHotKey);
+        global.press(shortcuts::addHotKey);
+        global.release(shortcuts::addHotKey);
+
+        QCOMPARE(calls, QStringList({QStringLiteral("menu down"), QStringLiteral("add up")}));
+        QCOMPARE(global.active(shortcuts::contextHotKey), shortcuts::contextHotKeyDefault);
+        QCOMPARE(global.grabCount(), 2);
+    }
+
+    // Recording another shortcut, clearing it and recording again all take effect at once.
+    void followsTheStoredShortcut()
+    {
+        Preferences preferences(file("follow.conf"));
+        ShortcutStore store(preferences);
+        store.define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+        MemoryGlobalShortcuts global(store);
+        int opened = 0;
+        global.onKeyDown(shortcuts::contextHotKey, [&] { ++opened; });
+        const Shortcut other{keyCodeC, Shortcut::control | Shortcut::option};
+
+        store.setShortcut(shortcuts::contextHotKey, other);
+        QCOMPARE(global.active(shortcuts::contextHotKey), other);
+        QCOMPARE(global.grabCount(), 1);
+
+        store.setShortcut(shortcuts::contextHotKey, std::nullopt);
+        QCOMPARE(global.active(shortcuts::contextHotKey), std::nullopt);
+        QCOMPARE(global.grabCount(), 0);
+        global.press(shortcuts::contextHotKey);
+        QCOMPARE(opened, 0); // a cleared shortcut never runs its handler
+
+        store.setShortcut(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+        global.press(shortcuts::contextHotKey);
+        QCOMPARE(opened, 1);
+        QCOMPARE(global.grabCount(), 1);
+    }
+
+    void aTakenCombinationIsReportedAndRetriedOnChange()
+    {
+        Preferences preferences(file("taken.conf"));
+        ShortcutStore store(preferences);
+        store.define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
+        MemoryGlobalShortcuts global(store);
+        global.setTakenElsewhere(shortcuts::addHotKeyDefault);
+        QSignalSpy failed(&global, &GlobalShortcuts::registrationFailed);
+        QSignalSpy registered(&global, &GlobalShortcuts::registered);
+        int added = 0;
+
+        global.onKeyUp(shortcuts::addHotKey, [&] { ++added; });
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(failed.first().at(0).toString(), shortcuts::addHotKey);
+        QCOMPARE(failed.first().at(2).value<ShortcutProblem>(), ShortcutProblem::Taken);
+        QCOMPARE(global.problem(shortcuts::addHotKey), ShortcutProblem::Taken);
+        global.release(shortcuts::addHotKey);
+        QCOMPARE(added, 0);
+
+        const Shortcut free{keyCodeC, Shortcut::control | Shortcut::shift};
+        store.setShortcut(shortcuts::addHotKey, free);
+        QCOMPARE(registered.count(), 1);
+        QCOMPARE(global.problem(shortcuts::addHotKey), std::nullopt);
+        global.release(shortcuts::addHotKey);
+        QCOMPARE(added, 1);
+    }
+
+    void terminalsGetTheShiftedChord_data()
+    {
+        QTest::addColumn<QString>("instanceName");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("extra");
+        QTest::addColumn<bool>("terminal");
+        QTest::newRow("tk text box") << "kestrova-front" << "Tk" << "" << false;
+        QTest::newRow("gnome terminal") << "gnome-terminal-server" << "Gnome-terminal" << "" << true;
+        QTest::newRow("xterm by class") << "xterm" << "XTerm" << "" << true;
+        QTest::newRow("kitty, case folded") << "KITTY" << "" << "" << true;
+        QTest::newRow("user's own terminal") << "myterm" << "MyTerm" << "other, myterm" << true;
+        QTest::newRow("user's list, not this one") << "firefox" << "Firefox" << "myterm\tfoot" << false;
+        QTest::newRow("no window") << "" << "" << "" << false;
+    }
+
+    void terminalsGetTheShiftedChord()
+    {
+        QFETCH(QString, instanceName);
+        QFETCH(QString, className);
+        QFETCH(QString, extra);
+        QFETCH(bool, terminal);
+        QCOMPARE(isTerminalWindow(instanceName, className, parseWindowClasses(extra)), terminal);
+        const KeyStroke paste = pasteStroke(terminal);
+        QCOMPARE(paste.keysym, keysymV);
+        QCOMPARE(paste.modifiers, Shortcut::control | (terminal ? Shortcut::shift : 0));
+        QCOMPARE(copyStroke(terminal).modifiers, paste.modifiers);
+    }
+};
+
+QTEST_GUILESS_MAIN(GlobalShortcutsTest)
+#include "tst_GlobalShortcuts.moc"
