@@ -17,6 +17,9 @@ enum class ExitCode : int {
     BadInput = 4,   // unreadable, oversized or malformed input (import file, standard input)
 };
 
+// The largest import file or standard input a command reads.
+inline constexpr qint64 maxCommandInput = 64 * 1024 * 1024;
+
 enum class CommandKind {
     Start,
     Help,

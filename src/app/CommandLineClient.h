@@ -9,9 +9,6 @@
 
 namespace kestrova {
 
-// The largest import file or standard input a command reads.
-inline constexpr qint64 maxCommandInput = 64 * 1024 * 1024;
-
 // Where a command's text goes; the process's standard streams unless a test says otherwise.
 struct CommandStreams
 {

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kestrova {
+
+// A declared window: created when it is opened, destroyed when it is closed, its content built
+// anew each time.
+struct Scene
+{
+    enum class Kind {
+        Window,      // one at a time: opening it again raises the open one
+        WindowGroup, // a new window at every opening
+    };
+    QString identifier; // also the X11 window role, so the desktop (and tests) can tell them apart
+    QString title;
+    Kind kind = Kind::Window;
+    bool sizedToContent = false; // takes its content's size and cannot be resized beyond it
+    std::function<std::unique_ptr<QWidget>()> content;
+};
+
+// The program's declared windows, opened by identifier.
+class SceneWindows : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~SceneWindows() override;
+
+    void declare(Scene scene);
+
+    // Opens the scene's window (or raises the open one of a Window scene) and gives it the
+    // keyboard; null for an unknown identifier.
+    QWidget *open(const QString &identifier);
+
+    // The open windows of a scene.
+    QList<QWidget *> windows(const QString &identifier) const;
+
+signals:
+    void opened(const QString &identifier, QWidget *window);
+
+private:
+    QWidget *create(const Scene &scene);
+
+    QHash<QString, Scene> m_scenes;
+    QHash<QString, QList<QPointer<QWidget>>> m_open;
+};
+
+// Brings a window to the front and gives it the keyboard.
+void raiseWindow(QWidget &window);
+
+} // namespace kestrova
