@@ -23,6 +23,10 @@ int startTray(int argc, char *argv[])
     // Windows go through XWayland too, so global shortcuts and key synthesis keep working.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
+    if (qgetenv("QT_QPA_PLATFORM") == "xcb" && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "kestrova: no X display to show the tray on (DISPLAY is not set)\n");
+        return int(kestrova::ExitCode::Failure);
+    }
     QApplication application(argc, argv);
     describeApplication();
     QApplication::setQuitOnLastWindowClosed(false);
