@@ -1,11 +1,21 @@
 #include "app/Kestrova_MacApp.h"
 
 #include "app/DeviceIdentity.h"
+#include "app/FloatingPanel.h"
+#include "app/PasteMenuHost.h"
 #include "app/InstanceService.h"
 #include "app/TrayItem.h"
+#include "platform/KeyCodes.h"
+#include "platform/ShortcutRegistration.h"
 #include "platform/SystemPasteboard.h"
+#include "platform/X11ActiveWindow.h"
+#include "platform/X11Connection.h"
+#include "platform/X11GlobalShortcuts.h"
+#include "platform/X11KeySynthesizer.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QTextStream>
 
 #include <cstdio>
@@ -49,6 +59,7 @@ void Kestrova_MacApp::createUpdater()
 
 void Kestrova_MacApp::createPanel()
 {
+    m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu);
 }
 
 void Kestrova_MacApp::establishDevice()
@@ -65,6 +76,90 @@ void Kestrova_MacApp::registerShortcuts()
 {
     m_shortcuts->define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
     m_shortcuts->define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
+
+    m_registration = std::make_unique<ShortcutRegistration>();
+    if (xcb_connection_t *connection = x11::connection()) {
+        m_synthesizer = std::make_unique<X11KeySynthesizer>(connection);
+        m_activeWindow = std::make_unique<X11ActiveWindow>(connection);
+        m_globalShortcuts = std::make_unique<X11GlobalShortcuts>(connection, *m_shortcuts);
+    } else {
+        std::fprintf(stderr, "kestrova: not on an X11 display; global shortcuts are off "
+                             "(bind \"kestrova menu\" and \"kestrova add\" in the desktop's own shortcuts)\n");
+        m_synthesizer = std::make_unique<MemoryKeySynthesizer>();
+        m_activeWindow = std::make_unique<MemoryActiveWindow>();
+        m_globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(*m_shortcuts);
+    }
+    connect(m_globalShortcuts.get(), &GlobalShortcuts::registrationFailed, this,
+            &Kestrova_MacApp::reportShortcutProblem);
+    connect(m_globalShortcuts.get(), &GlobalShortcuts::registered, m_registration.get(),
+            [this](const QString &name) { m_registration->reportRegistered(name); });
+    connect(m_registration.get(), &ShortcutRegistration::recordingChanged, m_globalShortcuts.get(),
+            &GlobalShortcuts::setSuspended);
+
+    auto terminalClasses = std::make_shared<Preference<QString>>(prefs::terminalClassesCell(*m_preferences));
+    m_pasteMenu = std::make_unique<PasteMenuHost>(PasteMenuHost::Parts{
+        *m_window,
+        *m_synthesizer,
+        *m_activeWindow,
+        [this] { return panelMenuEnvironment(); },
+        [] {},
+        [terminalClasses] { return parseWindowClasses(terminalClasses->value()); },
+        [this] {
+            QList<quint32> keys;
+            for (const QString &name : {shortcuts::contextHotKey, shortcuts::addHotKey}) {
+                const auto shortcut = m_shortcuts->shortcut(name);
+                if (const auto key = shortcut ? keyForVirtualKeyCode(shortcut->carbonKeyCode) : std::nullopt)
+                    keys.append(key->keysym);
+            }
+            return keys;
+        },
+    });
+    m_globalShortcuts->onKeyDown(shortcuts::contextHotKey, [this] { openPasteMenu(); });
+    m_globalShortcuts->onKeyUp(shortcuts::addHotKey, [this] { copyAndAdd(); });
+}
+
+void Kestrova_MacApp::reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem)
+{
+    const QString purpose = name == shortcuts::contextHotKey ? QStringLiteral("open the paste menu")
+                                                             : QStringLiteral("add a snippet from the selection");
+    QString message;
+    switch (problem) {
+    case ShortcutProblem::Taken:
+        m_registration->reportConflict(name, shortcut);
+        message = conflictMessage(shortcut);
+        break;
+    case ShortcutProblem::UnknownKey:
+        message = QStringLiteral("The key of %1 is not on this keyboard.").arg(shortcutText(shortcut));
+        break;
+    case ShortcutProblem::NoDesktop:
+        message = QStringLiteral("There is no X11 desktop to register %1 with.").arg(shortcutText(shortcut));
+        break;
+    }
+    message += QStringLiteral(" Kestrova can't use it to %1; choose another shortcut in Kestrova's settings.")
+                   .arg(purpose);
+    std::fprintf(stderr, "kestrova: %s\n", qPrintable(message));
+    auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrova"), message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
+MenuEnvironment Kestrova_MacApp::panelMenuEnvironment()
+{
+    MenuEnvironment environment;
+    environment.preferences = m_preferences.get();
+    environment.actions.quit = [this] { emit quitRequested(); };
+    return environment;
+}
+
+void Kestrova_MacApp::openPasteMenu()
+{
+    m_pasteMenu->openPasteMenu();
+}
+
+void Kestrova_MacApp::copyAndAdd()
+{
+    m_pasteMenu->copyAndAdd();
 }
 
 void Kestrova_MacApp::openFirstRunIfDue()
@@ -81,6 +176,8 @@ void Kestrova_MacApp::buildScenes()
 void Kestrova_MacApp::serve(InstanceService &service)
 {
     connect(&service, &InstanceService::quitRequested, this, &Kestrova_MacApp::quitRequested);
+    connect(&service, &InstanceService::menuRequested, this, &Kestrova_MacApp::openPasteMenu);
+    connect(&service, &InstanceService::addRequested, this, &Kestrova_MacApp::copyAndAdd);
 }
 
 } // namespace kestrova

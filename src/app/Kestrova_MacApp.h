@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/GlobalShortcuts.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "platform/ShortcutStore.h"
@@ -12,7 +13,14 @@ class QClipboard;
 
 namespace kestrova {
 
+class ActiveWindow;
+class FloatingPanel;
+class GlobalShortcuts;
 class InstanceService;
+class KeySynthesizer;
+struct MenuEnvironment;
+class PasteMenuHost;
+class ShortcutRegistration;
 class SystemPasteboard;
 class TrayItem;
 
@@ -31,7 +39,13 @@ public:
     // Answers the commands of a second "kestrova" that reach the service.
     void serve(InstanceService &service);
 
+    // The two shortcut handlers; also reached from the command line ("kestrova menu", "kestrova add").
+    void openPasteMenu();
+    void copyAndAdd();
+
     Preferences &preferences() { return *m_preferences; }
+    // What the shortcut grabber and the recorder controls tell each other (conflicts, recording).
+    ShortcutRegistration &shortcutRegistration() { return *m_registration; }
     ShortcutStore &shortcutStore() { return *m_shortcuts; }
     QString deviceIdentifier() const { return m_device; }
 
@@ -48,6 +62,9 @@ private:
     void registerShortcuts();     // 7
     void openFirstRunIfDue();     // 8
 
+    MenuEnvironment panelMenuEnvironment();
+    void reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem);
+
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<Preference<bool>> m_clipHistory;
     std::unique_ptr<Preference<double>> m_historySize;
@@ -56,6 +73,12 @@ private:
     std::unique_ptr<ShortcutStore> m_shortcuts;
     std::unique_ptr<SystemPasteboard> m_pasteboard;
     std::unique_ptr<TrayItem> m_tray;
+    std::unique_ptr<FloatingPanel> m_window;
+    std::unique_ptr<KeySynthesizer> m_synthesizer;
+    std::unique_ptr<ActiveWindow> m_activeWindow;
+    std::unique_ptr<ShortcutRegistration> m_registration;
+    std::unique_ptr<GlobalShortcuts> m_globalShortcuts;
+    std::unique_ptr<PasteMenuHost> m_pasteMenu;
     QString m_device;
     bool m_showMenu = false;
 };

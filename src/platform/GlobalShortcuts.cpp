@@ -53,10 +53,19 @@ QHash<QString, Shortcut> GlobalShortcuts::activeShortcuts() const
     return result;
 }
 
+void GlobalShortcuts::setSuspended(bool suspended)
+{
+    if (suspended == m_suspended)
+        return;
+    m_suspended = suspended;
+    for (const QString &name : m_entries.keys())
+        refresh(name);
+}
+
 void GlobalShortcuts::refresh(const QString &name)
 {
     Entry &current = m_entries[name];
-    const std::optional<Shortcut> wanted = m_store.shortcut(name);
+    const std::optional<Shortcut> wanted = m_suspended ? std::nullopt : m_store.shortcut(name);
     if (current.active && wanted == current.active)
         return;
     if (current.active) {

@@ -33,6 +33,11 @@ public:
     void onKeyDown(const QString &name, Handler handler);
     void onKeyUp(const QString &name, Handler handler);
 
+    // While suspended no name holds its combination (a recorder is listening for a new one, which
+    // must reach the recorder instead of running a handler); resuming takes them again.
+    void setSuspended(bool suspended);
+    bool isSuspended() const { return m_suspended; }
+
     // The combination a name holds on the desktop right now; none when it has none.
     std::optional<Shortcut> active(const QString &name) const;
     // Why the last registration of a name failed; none when it holds its shortcut or has none.
@@ -67,6 +72,7 @@ private:
 
     ShortcutStore &m_store;
     QHash<QString, Entry> m_entries;
+    bool m_suspended = false;
 };
 
 // A desktop of our own (tests): combinations can be marked as taken by another program, and

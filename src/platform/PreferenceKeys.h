@@ -10,6 +10,9 @@ inline const QString clipHistory = QStringLiteral("clipHistory");
 inline const QString historySize = QStringLiteral("historySize");
 inline const QString device = QStringLiteral("device");
 inline const QString firstLoad = QStringLiteral("firstLoad");
+// Window classes (WM_CLASS names, separated by commas or spaces) that paste and copy with
+// Ctrl+Shift+V and Ctrl+Shift+C, besides the built-in list of terminal emulators.
+inline const QString terminalClasses = QStringLiteral("terminalClasses");
 
 inline constexpr bool clipHistoryDefault = true;
 inline constexpr double historySizeDefault = 3.0;
@@ -30,5 +33,6 @@ inline Preference<bool> clipHistoryCell(Preferences &store) { return {store, cli
 inline Preference<double> historySizeCell(Preferences &store) { return {store, historySize, historySizeDefault}; }
 inline Preference<QString> deviceCell(Preferences &store) { return {store, device, QString()}; }
 inline Preference<bool> firstLoadCell(Preferences &store) { return {store, firstLoad, firstLoadDefault}; }
+inline Preference<QString> terminalClassesCell(Preferences &store) { return {store, terminalClasses, QString()}; }
 
 } // namespace kestrova::prefs

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+namespace kestrova {
+
+// The borderless panel the paste menu opens in. It is an X11 popup, as menus are: an
+// override-redirect window above every other window (full-screen ones included) that grabs
+// keyboard and pointer, so the keys reach it while the application in front stays the active
+// window and keeps its input focus. Losing the grab is losing the keyboard: a click outside,
+// Escape or close() hide it and emit resignedKey(). One panel lives as long as the program and
+// shows a new content at every opening. It has no frame, so it can't be resized or moved.
+//
+// The content may change its size while shown (a popover opening beside the menu): the panel
+// follows its size hint and its mask, and keeps the content's "anchorOffset" property (a QPoint,
+// default (0, 0)) at the point given to setFrameTopLeftPoint().
+class FloatingPanel : public QWidget
+{
+    Q_OBJECT
+public:
+    // isPresented: the owner's flag, true while the panel is shown.
+    FloatingPanel(const QRect &contentRect, bool &isPresented, QWidget *parent = nullptr);
+    ~FloatingPanel() override;
+
+    // Takes ownership of content and replaces (and deletes) the previous one; null empties the panel.
+    void setContentView(QWidget *content);
+    QWidget *contentView() const { return m_content; }
+
+    void setFrameTopLeftPoint(QPoint topLeft);
+    // Shows the panel above everything; it takes the keyboard (makeKeyWindow is the same act on
+    // X11, where a popup's grab comes with its mapping).
+    void orderFront();
+    void makeKeyWindow();
+    bool isKeyWindow() const;
+
+signals:
+    // The panel lost the keyboard and is gone from the screen.
+    void resignedKey();
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void followContent();
+
+    bool &m_isPresented;
+    QPointer<QWidget> m_content;
+    QPoint m_anchor;
+};
+
+} // namespace kestrova

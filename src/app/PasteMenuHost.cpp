@@ -1,0 +1,98 @@
+#include "app/PasteMenuHost.h"
+
+#include "app/FloatingPanel.h"
+#include "app/PanelPlacement.h"
+#include "platform/PastePending.h"
+
+#include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace kestrova {
+
+namespace {
+// The popovers are about this wide; they open on the left when the right has no room.
+constexpr int popoverWidth = 300;
+} // namespace
+
+PasteMenuHost::PasteMenuHost(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+{
+    m_addTimer.setSingleShot(true);
+    m_addTimer.setInterval(addDelayMs);
+    connect(&m_addTimer, &QTimer::timeout, this, [this] {
+        if (m_parts.openAddSnippetCopy)
+            m_parts.openAddSnippetCopy();
+    });
+    // The window opens half a second after the copy went out, not after the key-up: the copy
+    // itself may wait for the user to let go of the shortcut's modifiers.
+    connect(&m_parts.synthesizer, &KeySynthesizer::posted, this, [this](const KeyStroke &posted) {
+        if (m_copyAwaited && posted == *m_copyAwaited) {
+            m_copyAwaited.reset();
+            m_addTimer.start();
+        }
+    });
+}
+
+MenuView *PasteMenuHost::menu() const
+{
+    return qobject_cast<MenuView *>(m_parts.panel.contentView());
+}
+
+void PasteMenuHost::openPasteMenu()
+{
+    const QPoint pointer = QCursor::pos();
+    QScreen *screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return; // nowhere to show a menu
+    FloatingPanel &panel = m_parts.panel;
+    if (!panel.isVisible())
+        m_front = m_parts.activeWindow.front();
+
+    auto *controls = new MenuControls;
+    auto *view = new MenuView(*controls, true, &panel, m_parts.environment ? m_parts.environment() : MenuEnvironment{});
+    controls->setParent(view);
+    const QRect available = screen->availableGeometry();
+    const QPoint topLeft = panelTopLeft(pointer, available, view->sizeHint());
+    view->setPopoverOnLeft(topLeft.x() + MenuView::rootWidth + popoverWidth > available.x() + available.width());
+
+    panel.setContentView(view);
+    panel.setFrameTopLeftPoint(topLeft);
+    panel.orderFront();
+    panel.makeKeyWindow();
+    if (!m_resignObserver)
+        m_resignObserver = connect(&panel, &FloatingPanel::resignedKey, this, &PasteMenuHost::panelResignedKey);
+    emit menuShown();
+}
+
+void PasteMenuHost::panelResignedKey()
+{
+    disconnect(m_resignObserver);
+    m_resignObserver = {};
+    m_parts.panel.setContentView(nullptr);
+    if (!isPastePending())
+        return;
+    setPastePending(false);
+    m_parts.activeWindow.refocus(m_front);
+    const KeyStroke stroke = pasteStroke(isTerminal(m_front));
+    m_parts.synthesizer.post(stroke, m_parts.shortcutKeys ? m_parts.shortcutKeys() : QList<quint32>{});
+}
+
+void PasteMenuHost::copyAndAdd()
+{
+    const FrontWindow front = m_parts.activeWindow.front();
+    const KeyStroke stroke = copyStroke(isTerminal(front));
+    m_copyAwaited = stroke;
+    m_parts.synthesizer.post(stroke, m_parts.shortcutKeys ? m_parts.shortcutKeys() : QList<quint32>{});
+}
+
+bool PasteMenuHost::isTerminal(const FrontWindow &window) const
+{
+    return isTerminalWindow(window.instanceName, window.className,
+                            m_parts.extraTerminalClasses ? m_parts.extraTerminalClasses() : QStringList{});
+}
+
+} // namespace kestrova

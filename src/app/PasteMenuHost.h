@@ -1,0 +1,71 @@
+#pragma once
+
+#include "menu/MenuView.h"
+#include "platform/ActiveWindow.h"
+#include "platform/KeySynthesizer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace kestrova {
+
+class FloatingPanel;
+
+// The handlers of the two global shortcuts and the paste that follows a pick in the panel.
+//
+// Opening: remembers the window in front, places the panel next to the pointer on the screen
+// under it, builds a fresh menu and shows the panel, which takes the keyboard without taking
+// the active state. When the panel loses the keyboard, its content goes, and a pending paste
+// is posted once into the remembered window (its paste chord chosen by its WM_CLASS).
+// Copy and add: posts the front window's copy chord, then opens the Add Snippet window.
+class PasteMenuHost : public QObject
+{
+    Q_OBJECT
+public:
+    struct Parts
+    {
+        FloatingPanel &panel;
+        KeySynthesizer &synthesizer;
+        ActiveWindow &activeWindow;
+        // A fresh environment for each menu (lists, counts, commands).
+        std::function<MenuEnvironment()> environment;
+        // Opens the Add Snippet window in its copy variant.
+        std::function<void()> openAddSnippetCopy;
+        // Window classes the user added to the built-in terminal list.
+        std::function<QStringList()> extraTerminalClasses;
+        // Keysyms of the shortcut keys a posted chord must wait for (the user's own shortcut keys).
+        std::function<QList<quint32>()> shortcutKeys;
+    };
+
+    explicit PasteMenuHost(Parts parts, QObject *parent = nullptr);
+
+    // Key down of "contextHotKey" (also "kestrova menu").
+    void openPasteMenu();
+    // Key up of "addHotKey" (also "kestrova add").
+    void copyAndAdd();
+
+    // How long after the copy the Add Snippet window opens (0.5 s).
+    static constexpr int addDelayMs = 500;
+
+    MenuView *menu() const;
+
+signals:
+    // The menu is on screen (benchmarks, tests).
+    void menuShown();
+
+private:
+    void panelResignedKey();
+    bool isTerminal(const FrontWindow &window) const;
+
+    Parts m_parts;
+    FrontWindow m_front;
+    QMetaObject::Connection m_resignObserver;
+    std::optional<KeyStroke> m_copyAwaited;
+    QTimer m_addTimer;
+};
+
+} // namespace kestrova

@@ -1,0 +1,72 @@
+#include "menu/MenuRowWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace kestrova {
+
+namespace {
+constexpr int rowMargin = 10;
+}
+
+MenuRowWidget::MenuRowWidget(const QString &text, bool chevron, QWidget *parent)
+    : QWidget(parent)
+    , m_layout(new QHBoxLayout(this))
+    , m_label(new QLabel(text, this))
+{
+    m_layout->setContentsMargins(rowMargin, rowMargin, rowMargin, rowMargin);
+    m_layout->addWidget(m_label, 1);
+    if (chevron) {
+        auto *arrow = new QLabel(this);
+        const int size = m_label->fontMetrics().height();
+        arrow->setPixmap(style()->standardIcon(QStyle::SP_ArrowRight).pixmap(size, size));
+        m_layout->addWidget(arrow);
+    }
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+QString MenuRowWidget::text() const
+{
+    return m_label->text();
+}
+
+void MenuRowWidget::setHighlighted(bool highlighted)
+{
+    if (highlighted == m_highlighted)
+        return;
+    m_highlighted = highlighted;
+    m_label->setForegroundRole(highlighted ? QPalette::HighlightedText : QPalette::WindowText);
+    update();
+}
+
+void MenuRowWidget::enterEvent(QEnterEvent *event)
+{
+    QWidget::enterEvent(event);
+    emit hovered(true);
+}
+
+void MenuRowWidget::leaveEvent(QEvent *event)
+{
+    QWidget::leaveEvent(event);
+    emit hovered(false);
+}
+
+void MenuRowWidget::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+void MenuRowWidget::paintEvent(QPaintEvent *)
+{
+    if (!m_highlighted)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Highlight));
+}
+
+} // namespace kestrova

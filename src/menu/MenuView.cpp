@@ -1,0 +1,338 @@
+#include "menu/MenuView.h"
+
+#include "menu/MenuRowWidget.h"
+#include "platform/PreferenceKeys.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+constexpr int popoverMaximumHeight = 400;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+MenuActions withWindow(MenuActions actions, QWidget *window)
+{
+    if (window) {
+        actions.closeWindow = [guarded = QPointer<QWidget>(window)] {
+            if (guarded)
+                guarded->close();
+        };
+    }
+    return actions;
+}
+
+} // namespace
+
+MenuView::MenuView(MenuControls &controls, bool contextMenu, QWidget *window, MenuEnvironment environment,
+                   QWidget *parent)
+    : QWidget(parent)
+    , m_environment(std::move(environment))
+    , m_model(controls, contextMenu, m_environment.counts, withWindow(m_environment.actions, window))
+    , m_stack(new QStackedLayout(this))
+    , m_main(new QWidget(this))
+    , m_rootColumn(new QWidget(m_main))
+    , m_rowsLayout(new QVBoxLayout(m_rootColumn))
+    , m_pageHost(new QWidget(this))
+    , m_pageTitle(new QLabel(m_pageHost))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_main);
+    m_stack->addWidget(m_pageHost);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    m_rootColumn->setFixedWidth(rootWidth);
+
+    auto *pageLayout = new QVBoxLayout(m_pageHost);
+    auto *header = new QHBoxLayout;
+    auto *back = new QToolButton(m_pageHost);
+    back->setArrowType(Qt::LeftArrow);
+    back->setAutoRaise(true);
+    connect(back, &QToolButton::clicked, this, [this] {
+        if (m_pageBack)
+            m_pageBack();
+    });
+    QFont titleFont = m_pageTitle->font();
+    titleFont.setBold(true);
+    m_pageTitle->setFont(titleFont);
+    header->addWidget(back);
+    header->addWidget(m_pageTitle, 1);
+    pageLayout->addLayout(header);
+
+    if (m_environment.preferences) {
+        m_clipHistory = std::make_unique<Preference<bool>>(prefs::clipHistoryCell(*m_environment.preferences));
+        m_model.setClipHistory(m_clipHistory->value());
+        m_clipHistory->onChange(this, [this](bool on) { m_model.setClipHistory(on); });
+    }
+
+    MenuKeyboardModel &keyboard = m_model.keyboard();
+    connect(&keyboard, &MenuKeyboardModel::hoverOverChanged, this, &MenuView::refreshHighlight);
+    connect(&keyboard, &MenuKeyboardModel::showPopoverChanged, this, &MenuView::refreshPopover);
+    connect(&keyboard, &MenuKeyboardModel::clearAlertChanged, this, &MenuView::refreshClearAlert);
+    connect(&m_model, &MenuModel::rowsChanged, this, &MenuView::buildRows);
+    connect(&m_model, &MenuModel::showSettingsChanged, this, [this] {
+        if (!m_model.showSettings())
+            return closePage();
+        if (m_environment.settingsPage)
+            showPage(m_environment.settingsPage(m_pageHost), QStringLiteral("Settings"),
+                     [this] { m_model.setShowSettings(false); });
+    });
+    connect(&m_model, &MenuModel::showAddChanged, this, [this] {
+        if (!m_model.showAdd())
+            return closePage();
+        if (m_environment.addPage)
+            showPage(m_environment.addPage([this] { m_model.setShowAdd(false); }, m_pageHost),
+                     QStringLiteral("Add Snippet"), [this] { m_model.setShowAdd(false); });
+    });
+    buildRows();
+}
+
+MenuView::~MenuView()
+{
+    // The lists talk to the shared flags while they go; let them go while the model still lives.
+    delete m_popover;
+}
+
+QPoint MenuView::anchorOffset() const
+{
+    return m_stack->currentWidget() == m_main ? m_rootColumn->pos() : QPoint();
+}
+
+void MenuView::setPopoverOnLeft(bool left)
+{
+    m_popoverOnLeft = left;
+    placeParts();
+}
+
+MenuRowWidget *MenuView::row(const QString &key) const
+{
+    return m_rows.value(key);
+}
+
+void MenuView::buildRows()
+{
+    closePopover();
+    while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_rows.clear();
+    m_cancel = m_confirm = nullptr;
+    for (const MenuRow &row : m_model.rows())
+        addRow(row);
+    m_rowsLayout->addStretch(1);
+    refreshHighlight();
+    refreshClearAlert();
+    placeParts();
+}
+
+void MenuView::addRow(const MenuRow &row)
+{
+    MenuKeyboardModel &keyboard = m_model.keyboard();
+    MenuRowWidget *widget = nullptr;
+    switch (row.kind) {
+    case MenuRow::Kind::Divider:
+        m_rowsLayout->addWidget(divider(m_rootColumn));
+        return;
+    case MenuRow::Kind::History:
+        widget = new MenuRowWidget(QStringLiteral("History"), true, m_rootColumn);
+        connect(widget, &MenuRowWidget::hovered, &keyboard, &MenuKeyboardModel::hoverHistory);
+        break;
+    case MenuRow::Kind::Snippets:
+        widget = new MenuRowWidget(QStringLiteral("Snippets"), true, m_rootColumn);
+        connect(widget, &MenuRowWidget::hovered, &keyboard, &MenuKeyboardModel::hoverSnippets);
+        break;
+    case MenuRow::Kind::ClearHistory:
+        widget = new MenuRowWidget(QStringLiteral("Clear History"), false, m_rootColumn);
+        connect(widget, &MenuRowWidget::hovered, &keyboard, &MenuKeyboardModel::hoverClear);
+        connect(widget, &MenuRowWidget::clicked, &m_model, &MenuModel::clickClearRow);
+        buildClearButtons(widget);
+        break;
+    case MenuRow::Kind::Command:
+        widget = new MenuRowWidget(row.key, false, m_rootColumn);
+        connect(widget, &MenuRowWidget::hovered, &keyboard,
+                [&keyboard, key = row.key](bool hovering) { keyboard.hoverCommand(key, hovering); });
+        connect(widget, &MenuRowWidget::clicked, &m_model, [this, key = row.key] { m_model.runCommand(key); });
+        break;
+    }
+    m_rowsLayout->addWidget(widget);
+    m_rows.insert(row.key, widget);
+    keyboard.rowShown(row.key);
+}
+
+void MenuView::buildClearButtons(MenuRowWidget *row)
+{
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), row);
+    m_confirm = new QPushButton(QStringLiteral("Confirm?"), row);
+    QPalette cancelColours = m_cancel->palette();
+    cancelColours.setColor(QPalette::Button, Qt::black);
+    cancelColours.setColor(QPalette::ButtonText, Qt::white);
+    m_cancel->setPalette(cancelColours);
+    QPalette confirmColours = m_confirm->palette();
+    confirmColours.setColor(QPalette::Button, QColor(0xff, 0x69, 0xb4));
+    confirmColours.setColor(QPalette::ButtonText, Qt::white);
+    m_confirm->setPalette(confirmColours);
+    for (QPushButton *button : {m_cancel, m_confirm}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setAutoFillBackground(true);
+        row->rowLayout()->addWidget(button);
+    }
+    connect(m_cancel, &QPushButton::clicked, &m_model, &MenuModel::cancelClear);
+    connect(m_confirm, &QPushButton::clicked, &m_model, &MenuModel::confirmClear);
+}
+
+void MenuView::refreshHighlight()
+{
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+        it.value()->setHighlighted(m_model.keyboard().hoverOver(it.key()));
+}
+
+void MenuView::refreshClearAlert()
+{
+    if (!m_cancel)
+        return;
+    const bool shown = m_model.keyboard().clearAlert();
+    m_cancel->setVisible(shown);
+    m_confirm->setVisible(shown);
+}
+
+void MenuView::refreshPopover()
+{
+    const MenuKeyboardModel &keyboard = m_model.keyboard();
+    QString wanted;
+    if (keyboard.showPopover(MenuKeyboardModel::historyRow) && m_rows.contains(MenuKeyboardModel::historyRow))
+        wanted = MenuKeyboardModel::historyRow;
+    else if (keyboard.showPopover(MenuKeyboardModel::snippetsRow))
+        wanted = MenuKeyboardModel::snippetsRow;
+    if (wanted == m_popoverKey && (m_popover || wanted.isEmpty()))
+        return;
+    closePopover();
+    const MenuEnvironment::RequestPaste requestPaste = [this] { m_model.setDoPaste(true); };
+    QWidget *list = nullptr;
+    if (wanted == MenuKeyboardModel::historyRow && m_environment.historyList)
+        list = m_environment.historyList(m_model.controls(), requestPaste, m_main);
+    else if (wanted == MenuKeyboardModel::snippetsRow && m_environment.snippetList)
+        list = m_environment.snippetList(m_model.controls(), requestPaste, keyboard.passedSearch(), m_main);
+    if (!list)
+        return;
+    m_popover = list;
+    m_popoverKey = wanted;
+    list->installEventFilter(this);
+    list->setAttribute(Qt::WA_Hover);
+    list->show();
+    placeParts();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MenuView::closePopover()
+{
+    if (!m_popover) {
+        m_popoverKey.clear();
+        return;
+    }
+    QWidget *old = m_popover;
+    const QString key = m_popoverKey;
+    m_popover = nullptr;
+    m_popoverKey.clear();
+    delete old;
+    if (key == MenuKeyboardModel::historyRow)
+        m_model.keyboard().historyPopoverClosed();
+    else
+        m_model.keyboard().snippetPopoverClosed();
+    placeParts();
+}
+
+bool MenuView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_popover && m_popoverKey == MenuKeyboardModel::snippetsRow
+        && (event->type() == QEvent::Enter || event->type() == QEvent::HoverMove))
+        m_model.keyboard().pointerInSnippetPopover(true);
+    if (watched == m_popover && event->type() == QEvent::LayoutRequest)
+        placeParts();
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuView::placeParts()
+{
+    const int rootHeight = std::max(rootMinimumHeight, m_rootColumn->sizeHint().height());
+    QRect root(0, 0, rootWidth, rootHeight);
+    QRect popover;
+    if (m_popover) {
+        const QSize hint = m_popover->sizeHint();
+        const int width = std::max(hint.width(), m_popover->minimumWidth());
+        const int height = std::clamp(hint.height(), 1, popoverMaximumHeight);
+        const MenuRowWidget *anchor = m_rows.value(m_popoverKey);
+        popover = QRect(0, anchor ? anchor->y() : 0, width, height);
+        if (m_popoverOnLeft)
+            root.moveLeft(width);
+        else
+            popover.moveLeft(rootWidth);
+        m_popover->setGeometry(popover);
+    }
+    m_rootColumn->setGeometry(root);
+    const QRect bounds = root.united(popover);
+    m_main->setFixedSize(bounds.size());
+    if (m_stack->currentWidget() == m_main)
+        setMask(QRegion(root).united(popover));
+    updateGeometry();
+}
+
+QSize MenuView::sizeHint() const
+{
+    if (m_stack->currentWidget() == m_pageHost)
+        return m_pageHost->sizeHint().expandedTo(QSize(rootWidth, rootMinimumHeight));
+    return m_main->size();
+}
+
+void MenuView::showPage(QWidget *page, const QString &title, const std::function<void()> &back)
+{
+    closePage();
+    closePopover();
+    m_page = page;
+    m_pageBack = back;
+    m_pageTitle->setText(title);
+    static_cast<QVBoxLayout *>(m_pageHost->layout())->addWidget(page, 1);
+    m_stack->setCurrentWidget(m_pageHost);
+    clearMask();
+    updateGeometry();
+}
+
+void MenuView::closePage()
+{
+    delete m_page;
+    m_pageBack = nullptr;
+    m_stack->setCurrentWidget(m_main);
+    placeParts();
+}
+
+void MenuView::keyPressEvent(QKeyEvent *event)
+{
+    if (m_stack->currentWidget() == m_main
+        && m_model.keyboard().keyPressed(event->key(), event->modifiers(), event->text())) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace kestrova
