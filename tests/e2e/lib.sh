@@ -67,3 +67,92 @@ quit_from_tray() {
   sleep 0.3
   xdotool key Up Return
 }
+
+# --- the paste menu ---------------------------------------------------------------------------
+
+# Starts the front application (front_app.py: a text box that records its text and the keys it
+# gets) with the keyboard focus. Its text in $FRONT_OUT, its keys in $FRONT_OUT.keys, PID in FRONT_PID.
+# start_front_app [WM_CLASS]
+start_front_app() {
+  FRONT_OUT="$KESTROVA_E2E_WORK/front.txt"
+  rm -f "$FRONT_OUT" "$FRONT_OUT.keys"
+  py "$(dirname "${BASH_SOURCE[0]}")/front_app.py" "$FRONT_OUT" "$@" &
+  FRONT_PID=$!
+  FRONT_WINDOW=$(xdotool search --sync --onlyvisible --name '^kestrova-front$' | head -n1)
+  xdotool windowactivate --sync "$FRONT_WINDOW"
+  wait_for 5 test -e "$FRONT_OUT" || fail "front application did not start"
+  wait_for 5 front_has_focus || fail "front application has no focus"
+}
+
+front_text() { cat "$FRONT_OUT" 2>/dev/null; }
+front_text_is() { [ "$(front_text)" == "$1" ]; }
+# wait_front_text SECONDS TEXT: the front application's whole text becomes TEXT.
+wait_front_text() { wait_for "$1" front_text_is "$2" || fail "front application holds '$(front_text)', not '$2'"; }
+# Clears the front application's text (F12 there).
+clear_front() { xdotool key F12; wait_for 5 front_text_is "" || fail "front application not cleared"; }
+
+# The front application is the active window and has the X input focus.
+front_has_focus() {
+  xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$FRONT_WINDOW")" || return 1
+  local focus; focus=$(xdotool getwindowfocus)
+  [ "$focus" = "$FRONT_WINDOW" ] || xwininfo -children -id "$FRONT_WINDOW" | grep -q "$(printf '0x%x' "$focus")" \
+    || xwininfo -tree -id "$FRONT_WINDOW" | grep -q "$(printf '0x%x' "$focus") "
+}
+
+# Ids of Kestrova's mapped override-redirect top-level windows (the paste panel), one a line;
+# the tray icon, also override-redirect, sits inside the tray host.
+panel_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --classname '^kestrova$' 2>/dev/null); do
+    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' || continue
+    xwininfo -children -id "$id" | grep -q 'Parent window id: .*(the root window)' && echo "$id"
+  done
+  return 0
+}
+panel_open() { [ -n "$(panel_windows)" ]; }
+panel_closed() { [ -z "$(panel_windows)" ]; }
+
+# Prints "X Y W H" of the open panel.
+panel_geometry() {
+  local id; id=$(panel_windows | head -n1)
+  [ -n "$id" ] || return 1
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+                            /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# Opens the paste menu the way a user does, with the pointer at X Y; waits until it is shown.
+open_menu_at() {
+  xdotool mousemove --sync "$1" "$2"
+  xdotool key super+shift+v
+  wait_for 5 panel_open || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "paste menu did not open"; }
+}
+
+# Names of the keys X reports down right now, space separated (empty when none is).
+keys_down() {
+  py - <<'PY'
+import ctypes
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XKeycodeToKeysym.argtypes = [ctypes.c_void_p, ctypes.c_ubyte, ctypes.c_int]
+x.XKeycodeToKeysym.restype = ctypes.c_ulong
+x.XKeysymToString.argtypes = [ctypes.c_ulong]
+x.XKeysymToString.restype = ctypes.c_char_p
+d = x.XOpenDisplay(None)
+keys = (ctypes.c_ubyte * 32)()
+x.XQueryKeymap(ctypes.c_void_p(d), keys)
+names = []
+for code in range(8, 256):
+    if keys[code // 8] & (1 << (code % 8)):
+        name = x.XKeysymToString(x.XKeycodeToKeysym(d, code, 0))
+        names.append(name.decode() if name else str(code))
+print(" ".join(names))
+PY
+}
+no_keys_down() { [ -z "$(keys_down)" ]; }
+
+# Starts Kestrova and waits until its start-up has run (shortcuts grabbed): the tray icon is
+# shown after the last step.
+start_kestrova_with_shortcuts() {
+  start_kestrova "$@"
+  wait_for 10 tray_has_icon kestrova || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "Kestrova did not start"; }
+}

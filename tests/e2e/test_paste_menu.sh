@@ -1,0 +1,43 @@
+# The paste shortcut, typed as a user types it, opens the menu next to the pointer (kept on the
+# screen at its right and bottom edges) while the front application keeps the active state and
+# the focus; Escape or a click outside closes it and pastes nothing.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+start_front_app
+start_kestrova_with_shortcuts
+
+expect_geometry() { # POINTER_X POINTER_Y EXPECTED_X EXPECTED_Y
+  open_menu_at "$1" "$2"
+  local geometry; geometry=$(panel_geometry)
+  [ "$geometry" == "$3 $4 250 145" ] || fail "pointer at $1,$2: panel at '$geometry', not '$3 $4 250 145'"
+  front_has_focus || fail "the menu took the focus from the front application"
+  xdotool key Escape
+  wait_for 5 panel_closed || fail "Escape did not close the menu"
+}
+
+expect_geometry 300 200 305 200     # beside the pointer
+expect_geometry 1270 300 1030 300   # right edge: 1280 - 250
+expect_geometry 300 790 305 655     # bottom edge: 800 - 145
+expect_geometry 1279 799 1030 655   # the corner
+
+# A click outside closes it too.
+open_menu_at 300 200
+xdotool mousemove --sync 900 700 click 1
+wait_for 5 panel_closed || fail "a click outside did not close the menu"
+
+# Pressed again while open, the shortcut moves the menu to the pointer.
+open_menu_at 300 200
+xdotool mousemove --sync 600 400
+xdotool key super+shift+v
+wait_for 5 bash -c '[ "$(source '"$(dirname "$0")"'/lib.sh; panel_geometry)" == "605 400 250 145" ]' \
+  || fail "a second press left the menu at $(panel_geometry)"
+xdotool key Escape
+wait_for 5 panel_closed || fail "Escape did not close the moved menu"
+
+# Nothing was pasted, and the keys typed at the menu never reached the front application.
+front_text_is "" || fail "closing the menu pasted '$(front_text)'"
+! grep -q ' [vV]$' "$FRONT_OUT.keys" || fail "the front application received a V: $(cat "$FRONT_OUT.keys")"
+! grep -q 'Escape' "$FRONT_OUT.keys" || fail "Escape leaked into the front application"
+no_keys_down || fail "keys left down: $(keys_down)"
+echo "paste menu ok"
