@@ -5,6 +5,7 @@
 #include "app/PasteMenuHost.h"
 #include "app/InstanceService.h"
 #include "app/TrayItem.h"
+#include "model/PersistenceController.h"
 #include "platform/KeyCodes.h"
 #include "platform/ShortcutRegistration.h"
 #include "platform/SystemPasteboard.h"
@@ -39,6 +40,12 @@ Kestrova_MacApp::~Kestrova_MacApp() = default;
 
 void Kestrova_MacApp::setUpPersistence()
 {
+    m_persistence = &PersistenceController::shared();
+}
+
+ObjectContext &Kestrova_MacApp::viewContext()
+{
+    return m_persistence->viewContext();
 }
 
 void Kestrova_MacApp::createPreferenceCells()
@@ -65,6 +72,7 @@ void Kestrova_MacApp::createPanel()
 void Kestrova_MacApp::establishDevice()
 {
     m_device = ensureDeviceIdentifier(*m_preferences);
+    m_persistence->setDeviceIdentifier(m_device);
 }
 
 void Kestrova_MacApp::startRecorderIfWanted()

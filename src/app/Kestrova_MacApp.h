@@ -21,6 +21,8 @@ class KeySynthesizer;
 struct MenuEnvironment;
 class PasteMenuHost;
 class ShortcutRegistration;
+class ObjectContext;
+class PersistenceController;
 class SystemPasteboard;
 class TrayItem;
 
@@ -48,6 +50,9 @@ public:
     ShortcutRegistration &shortcutRegistration() { return *m_registration; }
     ShortcutStore &shortcutStore() { return *m_shortcuts; }
     QString deviceIdentifier() const { return m_device; }
+    // The shared container and its view context, handed to every window.
+    PersistenceController &persistence() { return *m_persistence; }
+    ObjectContext &viewContext();
 
 signals:
     void quitRequested();
@@ -65,6 +70,7 @@ private:
     MenuEnvironment panelMenuEnvironment();
     void reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem);
 
+    PersistenceController *m_persistence = nullptr; // the process's shared instance
     std::unique_ptr<Preferences> m_preferences;
     std::unique_ptr<Preference<bool>> m_clipHistory;
     std::unique_ptr<Preference<double>> m_historySize;

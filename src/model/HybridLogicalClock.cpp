@@ -1,0 +1,34 @@
+#include "model/HybridLogicalClock.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace kestrova {
+
+HybridLogicalClock::HybridLogicalClock(WallClock wallClock)
+    : m_wallClock(wallClock ? std::move(wallClock) : [] { return QDateTime::currentMSecsSinceEpoch(); })
+{
+}
+
+qint64 HybridLogicalClock::tick()
+{
+    const qint64 physical = fromMilliseconds(m_wallClock());
+    qint64 last = m_last.load();
+    qint64 next;
+    do {
+        next = std::max(physical, last + 1);
+    } while (!m_last.compare_exchange_weak(last, next));
+    return next;
+}
+
+void HybridLogicalClock::observe(qint64 timestamp)
+{
+    const qint64 bound = fromMilliseconds(m_wallClock() + maximumLead);
+    const qint64 seen = std::min(timestamp, bound);
+    qint64 last = m_last.load();
+    while (seen > last && !m_last.compare_exchange_weak(last, seen)) {
+    }
+}
+
+} // namespace kestrova

@@ -1,0 +1,437 @@
+#include "model/ObjectContext.h"
+
+#include "model/PersistenceController.h"
+#include "model/RecordValues.h"
+#include "model/SortOrder.h"
+#include "model/StoreFile.h"
+
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+RecordPtr makeRecord(Entity entity)
+{
+    if (entity == Entity::Snippet)
+        return std::make_shared<Snippet>();
+    return std::make_shared<Clip>();
+}
+
+template <typename T>
+QList<std::shared_ptr<T>> downcast(const QList<RecordPtr> &records)
+{
+    QList<std::shared_ptr<T>> result;
+    result.reserve(records.size());
+    for (const RecordPtr &record : records)
+        result.append(std::static_pointer_cast<T>(record));
+    return result;
+}
+
+QVariantList valuesOf(const Record &record)
+{
+    QVariantList values;
+    for (int a = 0; a < attributeCount(record.entity()); ++a)
+        values.append(record.value(a));
+    return values;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+} // namespace
+
+ObjectContext::ObjectContext(PersistenceController &controller, QObject *parent)
+    : QObject(parent)
+    , m_controller(controller)
+{
+}
+
+ObjectContext::~ObjectContext()
+{
+    for (EntityState &entityState : m_states) {
+        for (const RecordPtr &record : std::as_const(entityState.records))
+            record->m_context = nullptr;
+        for (const RecordPtr &record : std::as_const(entityState.removed))
+            record->m_context = nullptr;
+    }
+}
+
+SnippetPtr ObjectContext::insertSnippet()
+{
+    return std::static_pointer_cast<Snippet>(insert(Entity::Snippet));
+}
+
+ClipPtr ObjectContext::insertClip()
+{
+    return std::static_pointer_cast<Clip>(insert(Entity::Clip));
+}
+
+RecordPtr ObjectContext::insert(Entity entity)
+{
+    RecordPtr record = adopt(entity, makeRecord(entity));
+    record->m_inserted = true;
+    emit objectsChanged(entity);
+    return record;
+}
+
+RecordPtr ObjectContext::adopt(Entity entity, RecordPtr record)
+{
+    record->m_context = this;
+    record->m_serial = m_nextSerial++;
+    state(entity).records.insert(record.get(), record);
+    return record;
+}
+
+void ObjectContext::remove(const RecordPtr &record)
+{
+    if (!record || record->m_context != this || record->m_deleted)
+        return;
+    EntityState &entityState = state(record->entity());
+    const RecordPtr held = entityState.records.take(record.get());
+    entityState.changed.remove(record.get());
+    record->m_deleted = true;
+    if (record->m_inserted)
+        record->m_context = nullptr; // never stored: nothing to write
+    else
+        entityState.removed.insert(record.get(), held);
+    emit objectsChanged(record->entity());
+}
+
+Result<QList<RecordPtr>> ObjectContext::fetch(Entity entity)
+{
+    if (auto error = load(entity))
+        return *error;
+    const EntityState &entityState = state(entity);
+    QList<RecordPtr> records;
+    records.reserve(entityState.records.size());
+    for (const RecordPtr &record : entityState.records)
+        records.append(record);
+    const auto bySerial = [](const Record &a, const Record &b) { return a.m_serial < b.m_serial; };
+    if (entity == Entity::Snippet) {
+        std::sort(records.begin(), records.end(), [&](const RecordPtr &a, const RecordPtr &b) {
+            const auto &left = static_cast<const Snippet &>(*a);
+            const auto &right = static_cast<const Snippet &>(*b);
+            if (snippetOrderLess(left, right))
+                return true;
+            return !snippetOrderLess(right, left) && bySerial(left, right);
+        });
+    } else {
+        std::sort(records.begin(), records.end(), [&](const RecordPtr &a, const RecordPtr &b) {
+            const auto &left = static_cast<const Clip &>(*a);
+            const auto &right = static_cast<const Clip &>(*b);
+            if (clipOrderLess(left, right))
+                return true;
+            return !clipOrderLess(right, left) && bySerial(left, right);
+        });
+    }
+    return records;
+}
+
+Result<QList<SnippetPtr>> ObjectContext::fetchSnippets()
+{
+    auto records = fetch(Entity::Snippet);
+    if (!records)
+        return records.error();
+    return downcast<Snippet>(records.value());
+}
+
+Result<QList<ClipPtr>> ObjectContext::fetchClips()
+{
+    auto records = fetch(Entity::Clip);
+    if (!records)
+        return records.error();
+    return downcast<Clip>(records.value());
+}
+
+Result<QList<RecordPtr>> ObjectContext::fetch(const QString &name)
+{
+    const auto entity = entityNamed(name);
+    if (!entity)
+        return StoreError{QStringLiteral("There is no entity named “%1”.").arg(name)};
+    return fetch(*entity);
+}
+
+Result<qsizetype> ObjectContext::count(Entity entity)
+{
+    EntityState &entityState = state(entity);
+    if (entityState.loaded)
+        return entityState.records.size();
+    auto storeFile = file(entity);
+    if (!storeFile)
+        return storeFile.error();
+    auto stored = storeFile.value()->count();
+    if (!stored)
+        return stored.error();
+    const auto unsaved = std::count_if(entityState.records.cbegin(), entityState.records.cend(),
+                                       [](const RecordPtr &record) { return record->m_inserted; });
+    return qsizetype(stored.value()) + qsizetype(unsaved) - entityState.removed.size();
+}
+
+bool ObjectContext::hasChanges() const
+{
+    return std::any_of(m_states.begin(), m_states.end(), [](const EntityState &entityState) {
+        return !entityState.changed.isEmpty() || !entityState.removed.isEmpty()
+               || std::any_of(entityState.records.cbegin(), entityState.records.cend(),
+                              [](const RecordPtr &record) { return record->m_inserted; });
+    });
+}
+
+Result<StoreFile *> ObjectContext::file(Entity entity)
+{
+    if (auto error = m_controller.loadError(entity))
+        return StoreError{QStringLiteral("The %1 store is not available: %2").arg(entityName(entity), error->message)};
+    EntityState &entityState = state(entity);
+    if (!entityState.file) {
+        auto opened = StoreFile::open(m_controller.storePath(entity), entity);
+        if (!opened)
+            return opened.error();
+        entityState.file = std::move(opened).value();
+    }
+    return entityState.file.get();
+}
+
+SaveError ObjectContext::load(Entity entity)
+{
+    EntityState &entityState = state(entity);
+    if (entityState.loaded)
+        return std::nullopt;
+    auto storeFile = file(entity);
+    if (!storeFile)
+        return storeFile.error();
+    auto snapshot = storeFile.value()->loadAll();
+    if (!snapshot)
+        return snapshot.error();
+    for (const StoreFile::Row &row : std::as_const(snapshot.value().rows)) {
+        if (entityState.byKey.contains(row.key))
+            continue; // already here: saved by this context before the first fetch
+        RecordPtr record = makeRecord(entity);
+        for (int a = 0; a < row.values.size(); ++a)
+            record->assign(a, row.values.at(a));
+        record->m_key = row.key;
+        record->m_versions.fill(snapshot.value().version);
+        adopt(entity, record);
+        entityState.byKey.insert(row.key, record.get());
+    }
+    entityState.loaded = true;
+    return std::nullopt;
+}
+
+void ObjectContext::recordDidChange(Record &record)
+{
+    if (record.m_deleted)
+        return;
+    if (!record.m_inserted)
+        state(record.entity()).changed.insert(&record);
+    emit objectsChanged(record.entity());
+}
+
+SaveError ObjectContext::validate(Entity entity) const
+{
+    if (auto error = m_controller.loadError(entity))
+        return StoreError{QStringLiteral("The %1 store is not available: %2").arg(entityName(entity), error->message)};
+    for (const RecordPtr &record : state(entity).records) {
+        if (!record->m_inserted && !state(entity).changed.contains(record.get()))
+            continue;
+        for (int a = 0; a < attributeCount(entity); ++a) {
+            const AttributeInfo &info = attributeInfo(entity, a);
+            if (info.type == AttributeType::Int16 && !values::fits16(record->value(a).toInt()))
+                return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
+                                      .arg(QLatin1StringView(info.name))
+                                      .arg(record->value(a).toInt())
+                                      .arg(entityName(entity))};
+        }
+    }
+    return std::nullopt;
+}
+
+SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
+{
+    EntityState &entityState = state(entity);
+    StoreFile &storeFile = *file(entity).value();
+    const StoreFile::Stamp stamp{clock, m_controller.deviceIdentifier()};
+
+    QList<Record *> inserted;
+    for (const RecordPtr &record : std::as_const(entityState.records)) {
+        if (record->m_inserted)
+            inserted.append(record.get());
+    }
+    std::sort(inserted.begin(), inserted.end(), [](Record *a, Record *b) { return a->m_serial < b->m_serial; });
+    for (Record *record : std::as_const(inserted)) {
+        const QVariantList values = valuesOf(*record);
+        auto key = storeFile.insert(values, stamp);
+        if (!key)
+            return key.error();
+        RecordChange change{RecordChange::Kind::Inserted, entity, key.value(), 0, {}};
+        for (int a = 0; a < values.size(); ++a)
+            change.values.append({a, values.at(a)});
+        written.changes.changes.append(std::move(change));
+        written.records.append(record);
+    }
+    for (Record *record : std::as_const(entityState.changed)) {
+        RecordChange change{RecordChange::Kind::Updated, entity, record->m_key, 0, {}};
+        const QVariant id = record->value(0);
+        for (int a = 0; a < attributeCount(entity); ++a) {
+            if (!record->hasChanged(a))
+                continue;
+            if (auto error = storeFile.update(record->m_key, id, a, record->value(a), stamp))
+                return error;
+            change.values.append({a, record->value(a)});
+        }
+        written.changes.changes.append(std::move(change));
+        written.records.append(record);
+    }
+    for (const RecordPtr &record : std::as_const(entityState.removed)) {
+        if (auto error = storeFile.remove(record->m_key, record->value(0), stamp))
+            return error;
+        written.changes.changes.append({RecordChange::Kind::Deleted, entity, record->m_key, 0, {}});
+        written.records.append(record.get());
+    }
+    auto token = storeFile.lastToken();
+    if (!token)
+        return token.error();
+    for (RecordChange &change : written.changes.changes)
+        change.version = token.value();
+    return std::nullopt;
+}
+
+void ObjectContext::markSaved(Entity entity, const Written &written)
+{
+    EntityState &entityState = state(entity);
+    for (qsizetype i = 0; i < written.records.size(); ++i) {
+        Record *record = written.records.at(i);
+        const RecordChange &change = written.changes.changes.at(i);
+        switch (change.kind) {
+        case RecordChange::Kind::Inserted:
+            record->m_key = change.key;
+            record->m_inserted = false;
+            record->m_changed = 0;
+            record->m_versions.fill(change.version);
+            entityState.byKey.insert(change.key, record);
+            break;
+        case RecordChange::Kind::Updated:
+            record->m_changed = 0;
+            for (const auto &[attribute, value] : change.values)
+                record->m_versions[std::size_t(attribute)] = change.version;
+            break;
+        case RecordChange::Kind::Deleted:
+            record->m_context = nullptr;
+            entityState.byKey.remove(change.key);
+            entityState.removed.remove(record); // may destroy the record: last use
+            break;
+        }
+    }
+    entityState.changed.clear();
+}
+
+SaveError ObjectContext::save()
+{
+    QList<Entity> touched;
+    for (Entity entity : allEntities) {
+        const EntityState &entityState = state(entity);
+        const bool inserts = std::any_of(entityState.records.cbegin(), entityState.records.cend(),
+                                         [](const RecordPtr &record) { return record->m_inserted; });
+        if (inserts || !entityState.changed.isEmpty() || !entityState.removed.isEmpty())
+            touched.append(entity);
+    }
+    if (touched.isEmpty())
+        return std::nullopt;
+    for (Entity entity : std::as_const(touched)) {
+        if (auto error = validate(entity))
+            return error;
+        if (auto storeFile = file(entity); !storeFile)
+            return storeFile.error();
+    }
+
+    const qint64 clock = m_controller.clock().tick();
+    std::vector<std::unique_ptr<sqlite::Transaction>> transactions;
+    std::array<Written, 2> written;
+    for (Entity entity : std::as_const(touched)) {
+        auto transaction = state(entity).file->begin();
+        if (!transaction)
+            return transaction.error();
+        transactions.push_back(std::move(transaction).value());
+        if (auto error = write(entity, clock, written[std::size_t(entity)]))
+            return error;
+    }
+    ChangeSet saved;
+    for (qsizetype i = 0; i < touched.size(); ++i) {
+        const Entity entity = touched.at(i);
+        if (auto error = transactions[std::size_t(i)]->commit()) {
+            m_controller.contextDidSave(*this, saved);
+            return error;
+        }
+        saved.changes.append(written[std::size_t(entity)].changes.changes);
+        markSaved(entity, written[std::size_t(entity)]);
+    }
+    m_controller.contextDidSave(*this, saved);
+    return std::nullopt;
+}
+
+void ObjectContext::merge(const ChangeSet &changes)
+{
+    std::array<bool, 2> touched{};
+    for (const RecordChange &change : changes.changes) {
+        if (mergeOne(change))
+            touched[std::size_t(change.entity)] = true;
+    }
+    for (Entity entity : allEntities) {
+        if (touched[std::size_t(entity)])
+            emit objectsChanged(entity);
+    }
+}
+
+bool ObjectContext::mergeOne(const RecordChange &change)
+{
+    EntityState &entityState = state(change.entity);
+    Record *record = entityState.byKey.value(change.key);
+    if (change.kind == RecordChange::Kind::Deleted) {
+        if (!record)
+            return false;
+        entityState.byKey.remove(change.key);
+        entityState.changed.remove(record);
+        RecordPtr held = entityState.records.take(record);
+        if (!held)
+            held = entityState.removed.take(record);
+        const bool wasLive = !record->m_deleted;
+        record->m_deleted = true;
+        record->m_context = nullptr;
+        return wasLive;
+    }
+    if (!record) {
+        if (change.kind != RecordChange::Kind::Inserted || !entityState.loaded)
+            return false; // not in memory: a later load reads it from the file
+        RecordPtr created = makeRecord(change.entity);
+        for (const auto &[attribute, value] : change.values)
+            created->assign(attribute, value);
+        created->m_key = change.key;
+        created->m_versions.fill(change.version);
+        adopt(change.entity, created);
+        entityState.byKey.insert(change.key, created.get());
+        return true;
+    }
+    bool changed = false;
+    for (const auto &[attribute, value] : change.values) {
+        qint64 &known = record->m_versions[std::size_t(attribute)];
+        if (change.version <= known)
+            continue;
+        known = change.version;
+        if (record->hasChanged(attribute) || sameValue(record->value(attribute), value))
+            continue; // an unsaved value here wins
+        record->assign(attribute, value);
+        changed = true;
+    }
+    return changed && !record->m_deleted;
+}
+
+Result<QList<HistoryEntry>> ObjectContext::changesSince(Entity entity, qint64 token, int limit)
+{
+    auto storeFile = file(entity);
+    if (!storeFile)
+        return storeFile.error();
+    return storeFile.value()->changesSince(token, limit);
+}
+
+} // namespace kestrova

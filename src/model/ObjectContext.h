@@ -1,0 +1,116 @@
+#pragma once
+
+#include "model/ChangeHistory.h"
+#include "model/ChangeSet.h"
+#include "model/Clip.h"
+#include "model/Entity.h"
+#include "model/Record.h"
+#include "model/Snippet.h"
+#include "model/StoreError.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+
+#include <array>
+#include <memory>
+
+namespace kestrova {
+
+class PersistenceController;
+class StoreFile;
+
+// A scratch pad of records over the two store files, with an identity map: each stored record
+// is one object per context, and every record of an entity is held in memory once the entity
+// is first used (the library and the history are thousands of records, not millions).
+//
+// A context is used only on its own thread: the view context on the main thread, a background
+// context inside its task. Contexts come from PersistenceController.
+//
+// Changes (insert, remove, setters) stay in memory until save(), which writes only what changed,
+// in one SQLite transaction per touched store file, together with its change history. A failed
+// save writes nothing and leaves every record as the caller left it.
+class ObjectContext : public QObject
+{
+    Q_OBJECT
+public:
+    ~ObjectContext() override;
+
+    // A new record of the entity in this context: every optional absent, numbers and flags 0/false.
+    SnippetPtr insertSnippet();
+    ClipPtr insertClip();
+    RecordPtr insert(Entity entity);
+
+    // Removes a record of this context; the deletion is written by the next save().
+    void remove(const RecordPtr &record);
+
+    // All records of the entity, unsaved inserts included and unsaved removals excluded, in the
+    // entity's sort order (SortOrder.h). Fails when the entity's store did not load.
+    Result<QList<RecordPtr>> fetch(Entity entity);
+    Result<QList<SnippetPtr>> fetchSnippets();
+    Result<QList<ClipPtr>> fetchClips();
+    // The same by entity name, "Snippet" or "Clip"; an unknown name is an error.
+    Result<QList<RecordPtr>> fetch(const QString &entityName);
+    // Number of records fetch() would return, without reading them from the file when the
+    // entity is not in memory yet.
+    Result<qsizetype> count(Entity entity);
+
+    bool hasChanges() const;
+    // Writes the pending changes. On failure nothing is written and the context keeps them.
+    // Values outside a 16-bit attribute's range and stores that failed to load are errors.
+    SaveError save();
+
+    // Applies what another context saved: inserts, deletions, and per attribute the newer
+    // stored value unless this context has an unsaved value for that attribute (in-memory wins).
+    void merge(const ChangeSet &changes);
+
+    // The change history of the entity's store file after `token` (see ChangeHistory.h), at
+    // most `limit` entries, oldest first.
+    Result<QList<HistoryEntry>> changesSince(Entity entity, qint64 token, int limit = 10000);
+
+    PersistenceController &persistenceController() const { return m_controller; }
+
+signals:
+    // A record of the entity was inserted, removed or changed here, locally or by a merge.
+    // Emitted at once for every change; LiveQuery coalesces.
+    void objectsChanged(kestrova::Entity entity);
+
+private:
+    friend class PersistenceController;
+    friend class Record;
+
+    struct EntityState
+    {
+        bool loaded = false;
+        QHash<Record *, RecordPtr> records;  // live records: stored and unsaved inserts
+        QHash<qint64, Record *> byKey;       // stored records by row
+        QHash<Record *, RecordPtr> removed;  // stored records whose deletion is unsaved
+        QSet<Record *> changed;              // stored records with unsaved attribute changes
+        std::unique_ptr<StoreFile> file;
+    };
+
+    explicit ObjectContext(PersistenceController &controller, QObject *parent = nullptr);
+
+    EntityState &state(Entity entity) { return m_states[std::size_t(entity)]; }
+    const EntityState &state(Entity entity) const { return m_states[std::size_t(entity)]; }
+    Result<StoreFile *> file(Entity entity);
+    SaveError load(Entity entity);
+    RecordPtr adopt(Entity entity, RecordPtr record);
+    void recordDidChange(Record &record);
+    SaveError validate(Entity entity) const;
+    struct Written
+    {
+        ChangeSet changes;
+        QList<Record *> records; // the record of each change
+    };
+    SaveError write(Entity entity, qint64 clock, Written &written);
+    void markSaved(Entity entity, const Written &written);
+    bool mergeOne(const RecordChange &change);
+
+    PersistenceController &m_controller;
+    std::array<EntityState, 2> m_states;
+    quint64 m_nextSerial = 1;
+};
+
+} // namespace kestrova

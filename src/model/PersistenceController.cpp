@@ -1,0 +1,127 @@
+#include "model/PersistenceController.h"
+
+#include "model/StoreFile.h"
+#include "model/StoreLocation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMetaObject>
+#include <QThread>
+
+#include <cstdio>
+
+namespace kestrova {
+
+PersistenceController &PersistenceController::shared()
+{
+    // Never destroyed: the stores live as long as the process.
+    static PersistenceController *instance = new PersistenceController(storeDirectory());
+    return *instance;
+}
+
+PersistenceController::PersistenceController(const QString &directory, std::FILE *out)
+    : m_directory(directory)
+{
+    m_viewContext.reset(new ObjectContext(*this));
+    if (auto *application = QCoreApplication::instance(); application && QThread::currentThread() != application->thread()) {
+        moveToThread(application->thread());
+        m_viewContext->moveToThread(application->thread());
+    }
+    m_pool.setMaxThreadCount(2);
+    loadStores(out);
+}
+
+PersistenceController::~PersistenceController()
+{
+    m_pool.waitForDone();
+}
+
+void PersistenceController::loadStores(std::FILE *out)
+{
+    for (const StoreDescription &store : stores) {
+        const auto index = std::size_t(store.entity);
+        SaveError error;
+        if (m_directory.isEmpty() || !QDir(m_directory).exists())
+            error = StoreError{QStringLiteral("%1: the data directory “%2” is not available")
+                                   .arg(storePath(store.entity), m_directory)};
+        else
+            error = StoreFile::prepare(storePath(store.entity), store.entity);
+        if (!error) {
+            if (auto storeFile = StoreFile::open(storePath(store.entity), store.entity)) {
+                if (auto clock = storeFile.value()->lastClock())
+                    m_clock.observe(clock.value());
+            }
+            continue;
+        }
+        error->message = QStringLiteral("Failed to load the %1 store: %2")
+                             .arg(QLatin1StringView(store.configuration), error->message)
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
+        m_loadErrors[index] = error;
+        std::fprintf(out, "%s\n", error->message.toLocal8Bit().constData());
+        std::fflush(out);
+    }
+}
+
+QString PersistenceController::storePath(Entity entity) const
+{
+    for (const StoreDescription &store : stores) {
+        if (store.entity == entity)
+            return m_directory + QLatin1Char('/') + QLatin1StringView(store.name) + QStringLiteral(".sqlite");
+    }
+    return {};
+}
+
+std::optional<StoreError> PersistenceController::loadError(Entity entity) const
+{
+    return m_loadErrors[std::size_t(entity)];
+}
+
+void PersistenceController::setDeviceIdentifier(const QString &device)
+{
+    QMutexLocker lock(&m_deviceMutex);
+    m_device = device;
+}
+
+QString PersistenceController::deviceIdentifier() const
+{
+    QMutexLocker lock(&m_deviceMutex);
+    return m_device;
+}
+
+void PersistenceController::performBackgroundTask(std::function<void(ObjectContext &)> task)
+{
+    m_pool.start([this, task = std::move(task)] {
+        ObjectContext context(*this);
+        task(context);
+    });
+}
+
+void PersistenceController::waitForBackgroundTasks()
+{
+    m_pool.waitForDone();
+}
+
+std::unique_ptr<ObjectContext> PersistenceController::newBackgroundContext()
+{
+    return std::unique_ptr<ObjectContext>(new ObjectContext(*this));
+}
+
+void PersistenceController::contextDidSave(ObjectContext &context, const ChangeSet &changes)
+{
+    if (changes.isEmpty())
+        return;
+    ObjectContext *view = m_viewContext.get();
+    QMetaObject::invokeMethod(
+        view,
+        [this, view, changes, fromView = &context == view] {
+            if (!fromView)
+                view->merge(changes);
+            for (Entity entity : allEntities) {
+                if (changes.touches(entity))
+                    emit storeDidSave(entity);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace kestrova

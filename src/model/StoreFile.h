@@ -1,0 +1,74 @@
+#pragma once
+
+#include "model/ChangeHistory.h"
+#include "model/Entity.h"
+#include "model/Sqlite.h"
+#include "model/StoreError.h"
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace kestrova {
+
+// One connection to one store file: the records of its entity, the change history and the
+// schema version. Used by one thread only; its statements are prepared once and reused.
+class StoreFile
+{
+public:
+    static constexpr int schemaVersion = 1;
+
+    // The first open in the process: checks that an existing file is a store of ours that this
+    // version understands, then creates it (mode 0600) with its schema or migrates it. A file
+    // that fails the check is not written to at all.
+    static SaveError prepare(const QString &path, Entity entity);
+    // Further connections to a prepared file.
+    static Result<std::unique_ptr<StoreFile>> open(const QString &path, Entity entity);
+
+    struct Row
+    {
+        qint64 key = 0;
+        QVariantList values; // one per attribute, in attribute order
+    };
+    struct Snapshot
+    {
+        QList<Row> rows;
+        qint64 version = 0; // the history token the rows are current at
+    };
+    Result<Snapshot> loadAll();
+    Result<qint64> count();
+
+    // Writing: begin(), then any number of the calls below, then commit through the transaction.
+    struct Stamp
+    {
+        qint64 clock = 0;
+        QString device;
+    };
+    Result<std::unique_ptr<sqlite::Transaction>> begin();
+    Result<qint64> insert(const QVariantList &values, const Stamp &stamp); // the new row's key
+    SaveError update(qint64 key, const QVariant &id, int attribute, const QVariant &value, const Stamp &stamp);
+    SaveError remove(qint64 key, const QVariant &id, const Stamp &stamp);
+    // The newest history token (after a write: the token of its last entry).
+    Result<qint64> lastToken();
+    // The newest clock recorded in the history, to keep the clock monotonic across runs.
+    Result<qint64> lastClock();
+
+    Result<QList<HistoryEntry>> changesSince(qint64 token, int limit);
+    // Drops history entries up to and including the token (once a mirror has exported them).
+    SaveError forgetChangesThrough(qint64 token);
+
+    Entity entity() const { return m_entity; }
+    sqlite::Connection &connection() { return *m_connection; }
+
+private:
+    StoreFile(std::unique_ptr<sqlite::Connection> connection, Entity entity);
+
+    SaveError appendHistory(qint64 key, const QVariant &id, HistoryEntry::Kind kind, int attribute, const Stamp &stamp);
+
+    std::unique_ptr<sqlite::Connection> m_connection;
+    Entity m_entity;
+};
+
+} // namespace kestrova

@@ -1,0 +1,309 @@
+#include "model/LiveQuery.h"
+#include "model/ObjectContext.h"
+#include "model/PersistenceController.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+
+// Fails with the store's own message.
+#define VERIFY_SAVED(expression)                                                                   \
+    do {                                                                                           \
+        const SaveError saveError = (expression);                                                  \
+        QVERIFY2(!saveError, saveError ? qPrintable(saveError->message) : "");                     \
+    } while (false)
+
+class ObjectStoreTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void attributesRoundTripExactly();
+    void liveQuerySeesUnsavedInsertsAndRemovals();
+    void fetchIsSortedWithTiesById();
+    void countWithoutFetching();
+    void backgroundSaveReachesViewContext();
+    void mergeKeepsUnsavedValuesPerAttribute();
+    void mergeRemovesDeletedRecords();
+    void outOfRangeSaveFailsAndKeepsContext_data();
+    void outOfRangeSaveFailsAndKeepsContext();
+    void saveWritesOnlyWhatChangedWithHistory();
+    void unknownEntityNameIsAnError();
+
+private:
+    std::unique_ptr<PersistenceController> reopen();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PersistenceController> m_controller;
+};
+
+void ObjectStoreTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>(test::testRoot() + QStringLiteral("/store-XXXXXX"));
+    m_controller = std::make_unique<PersistenceController>(m_dir->path());
+    m_controller->setDeviceIdentifier(QStringLiteral("DEVICE-A"));
+}
+
+void ObjectStoreTest::cleanup()
+{
+    m_controller.reset();
+    m_dir.reset();
+}
+
+std::unique_ptr<PersistenceController> ObjectStoreTest::reopen()
+{
+    m_controller->waitForBackgroundTasks();
+    m_controller.reset();
+    return std::make_unique<PersistenceController>(m_dir->path());
+}
+
+void ObjectStoreTest::attributesRoundTripExactly()
+{
+    const QUuid id = QUuid::createUuid();
+    const QDateTime created = QDateTime::fromMSecsSinceEpoch(1766000000123);
+    QString huge = QString::fromUtf16(u"\u00e9\U0001F600\u0000");
+    huge = huge.repeated(4 << 20); // 16 Mi code units, NULs included
+    {
+        ObjectContext &context = m_controller->viewContext();
+        auto snippet = context.insertSnippet();
+        snippet->setId(id);
+        snippet->setTitle(QString());          // present but empty: not the same as absent
+        snippet->setContent(huge);
+        snippet->setIsFolder(true);
+        snippet->setExpanded(true);
+        snippet->setOrder(-32768);
+        snippet->setTimestamp(created);
+        auto clip = context.insertClip();
+        clip->setContent(QString::fromUtf16(u"a\u0000b"));
+        clip->setPosition(32767);
+        clip->setDevice(QStringLiteral("DEVICE-A"));
+        VERIFY_SAVED(context.save());
+    }
+    auto reopened = reopen();
+    const auto snippets = reopened->viewContext().fetchSnippets();
+    QVERIFY(snippets.ok());
+    QCOMPARE(snippets.value().size(), 1);
+    const Snippet &snippet = *snippets.value().first();
+    QCOMPARE(snippet.id(), std::optional(id));
+    QVERIFY(snippet.title().has_value());
+    QVERIFY(snippet.title()->isEmpty());
+    QVERIFY(snippet.content() == huge);
+    QVERIFY(snippet.isFolder());
+    QVERIFY(snippet.expanded());
+    QCOMPARE(snippet.order(), qint16(-32768));
+    QCOMPARE(snippet.timestamp(), std::optional(created));
+    QCOMPARE(snippet.inFolder(), std::optional<QString>());
+    const auto clips = reopened->viewContext().fetchClips().value();
+    QCOMPARE(clips.size(), 1);
+    QCOMPARE(clips.first()->content(), std::optional(QString::fromUtf16(u"a\u0000b")));
+    QCOMPARE(clips.first()->position(), qint16(32767));
+    QCOMPARE(clips.first()->id(), std::optional<QUuid>());
+}
+
+void ObjectStoreTest::liveQuerySeesUnsavedInsertsAndRemovals()
+{
+    ObjectContext &context = m_controller->viewContext();
+    LiveQuery query(context, Entity::Clip);
+    QSignalSpy changed(&query, &LiveQuery::changed);
+    QVERIFY(query.records().isEmpty());
+
+    auto second = context.insertClip();
+    second->setPosition(2);
+    auto first = context.insertClip();
+    first->setPosition(1);
+    QCOMPARE(query.clips(), (QList<ClipPtr>{first, second}));
+    QTRY_COMPARE(changed.count(), 1); // one announcement for the burst
+
+    context.remove(first);
+    QCOMPARE(query.clips(), QList<ClipPtr>{second});
+    QVERIFY(first->isDeleted());
+    QCOMPARE(first->context(), nullptr);
+    VERIFY_SAVED(context.save());
+    second->setPosition(5);
+    QCOMPARE(query.clips(), QList<ClipPtr>{second});
+    QTRY_COMPARE(changed.count(), 2);
+}
+
+void ObjectStoreTest::fetchIsSortedWithTiesById()
+{
+    ObjectContext &context = m_controller->viewContext();
+    const QStringList ids{QStringLiteral("30000000-0000-0000-0000-000000000000"),
+                          QStringLiteral("10000000-0000-0000-0000-000000000000"),
+                          QStringLiteral("20000000-0000-0000-0000-000000000000")};
+    for (const QString &id : ids) {
+        auto snippet = context.insertSnippet();
+        snippet->setId(QUuid::fromString(id));
+        snippet->setOrder(7);
+    }
+    auto first = context.insertSnippet();
+    first->setOrder(-1);
+    VERIFY_SAVED(context.save());
+
+    auto reopened = reopen();
+    const auto snippets = reopened->viewContext().fetchSnippets().value();
+    QStringList order;
+    for (const auto &snippet : snippets)
+        order << (snippet->id() ? snippet->id()->toString(QUuid::WithoutBraces) : QStringLiteral("none"));
+    QCOMPARE(order, (QStringList{QStringLiteral("none"), ids[1], ids[2], ids[0]}));
+}
+
+void ObjectStoreTest::countWithoutFetching()
+{
+    {
+        ObjectContext &context = m_controller->viewContext();
+        for (int i = 0; i < 3; ++i)
+            context.insertClip();
+        VERIFY_SAVED(context.save());
+    }
+    auto reopened = reopen();
+    ObjectContext &context = reopened->viewContext();
+    context.insertClip();
+    QCOMPARE(context.count(Entity::Clip).value(), 4);
+    QCOMPARE(context.count(Entity::Snippet).value(), 0);
+    context.remove(context.fetchClips().value().first());
+    QCOMPARE(context.count(Entity::Clip).value(), 3);
+}
+
+void ObjectStoreTest::backgroundSaveReachesViewContext()
+{
+    ObjectContext &view = m_controller->viewContext();
+    LiveQuery query(view, Entity::Clip);
+    QCOMPARE(query.records().size(), 0);
+    m_controller->performBackgroundTask([](ObjectContext &context) {
+        auto clip = context.insertClip();
+        clip->setContent(QStringLiteral("copied"));
+        clip->setPosition(1);
+        VERIFY_SAVED(context.save());
+    });
+    QTRY_COMPARE(query.clips().size(), 1);
+    QCOMPARE(query.clips().first()->content(), std::optional(QStringLiteral("copied")));
+    QCOMPARE(query.clips().first()->context(), &view);
+}
+
+void ObjectStoreTest::mergeKeepsUnsavedValuesPerAttribute()
+{
+    ObjectContext &view = m_controller->viewContext();
+    auto snippet = view.insertSnippet();
+    snippet->setTitle(QStringLiteral("old title"));
+    snippet->setContent(QStringLiteral("old content"));
+    VERIFY_SAVED(view.save());
+
+    snippet->setTitle(QStringLiteral("typed here")); // unsaved
+    m_controller->performBackgroundTask([](ObjectContext &context) {
+        auto stored = context.fetchSnippets().value().first();
+        stored->setTitle(QStringLiteral("from elsewhere"));
+        stored->setContent(QStringLiteral("new content"));
+        stored->setOrder(3);
+        VERIFY_SAVED(context.save());
+    });
+    QTRY_COMPARE(snippet->content(), std::optional(QStringLiteral("new content")));
+    QCOMPARE(snippet->order(), qint16(3));
+    QCOMPARE(snippet->title(), std::optional(QStringLiteral("typed here")));
+    QVERIFY(snippet->hasChanged(SnippetAttribute::title));
+
+    // The unsaved value is then saved over the other one.
+    VERIFY_SAVED(view.save());
+    auto reopened = reopen();
+    QCOMPARE(reopened->viewContext().fetchSnippets().value().first()->title(), std::optional(QStringLiteral("typed here")));
+}
+
+void ObjectStoreTest::mergeRemovesDeletedRecords()
+{
+    ObjectContext &view = m_controller->viewContext();
+    auto clip = view.insertClip();
+    VERIFY_SAVED(view.save());
+    LiveQuery query(view, Entity::Clip);
+    QCOMPARE(query.records().size(), 1);
+    m_controller->performBackgroundTask([](ObjectContext &context) {
+        for (const auto &stored : context.fetchClips().value())
+            context.remove(stored);
+        VERIFY_SAVED(context.save());
+    });
+    QTRY_VERIFY(query.records().isEmpty());
+    QVERIFY(clip->isDeleted()); // still a valid object for whoever holds it
+    QCOMPARE(view.count(Entity::Clip).value(), 0);
+}
+
+void ObjectStoreTest::outOfRangeSaveFailsAndKeepsContext_data()
+{
+    QTest::addColumn<bool>("isClip");
+    QTest::addColumn<int>("value");
+    QTest::newRow("order above") << false << 32768;
+    QTest::newRow("order below") << false << -32769;
+    QTest::newRow("position above") << true << 40000;
+}
+
+void ObjectStoreTest::outOfRangeSaveFailsAndKeepsContext()
+{
+    QFETCH(bool, isClip);
+    QFETCH(int, value);
+    ObjectContext &context = m_controller->viewContext();
+    auto kept = context.insertSnippet();
+    kept->setTitle(QStringLiteral("kept"));
+    RecordPtr record = isClip ? RecordPtr(context.insertClip()) : RecordPtr(context.insertSnippet());
+    record->setValue(isClip ? int(ClipAttribute::position) : int(SnippetAttribute::order), value);
+
+    const SaveError error = context.save();
+    QVERIFY(error.has_value());
+    QVERIFY2(error->message.contains(QString::number(value)), qPrintable(error->message));
+    QVERIFY(kept->isInserted());
+    QVERIFY(record->isInserted());
+    QVERIFY(context.hasChanges());
+
+    auto other = reopen();
+    QCOMPARE(other->viewContext().count(Entity::Snippet).value(), 0);
+    QCOMPARE(other->viewContext().count(Entity::Clip).value(), 0);
+}
+
+void ObjectStoreTest::saveWritesOnlyWhatChangedWithHistory()
+{
+    ObjectContext &context = m_controller->viewContext();
+    for (int i = 0; i < 100; ++i) {
+        auto snippet = context.insertSnippet();
+        snippet->setOrder(i);
+        snippet->setId(QUuid::createUuid());
+    }
+    VERIFY_SAVED(context.save());
+    const auto inserted = context.changesSince(Entity::Snippet, 0).value();
+    QCOMPARE(inserted.size(), 100);
+    QVERIFY(std::all_of(inserted.begin(), inserted.end(), [](const HistoryEntry &e) {
+        return e.kind == HistoryEntry::Kind::Inserted && e.device == QLatin1StringView("DEVICE-A");
+    }));
+    const qint64 token = inserted.last().token;
+
+    auto snippet = context.fetchSnippets().value().at(42);
+    snippet->setContent(QStringLiteral("x"));
+    snippet->setContent(QStringLiteral("xy"));
+    VERIFY_SAVED(context.save());
+    VERIFY_SAVED(context.save()); // nothing pending: writes nothing
+
+    const auto changed = context.changesSince(Entity::Snippet, token).value();
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().kind, HistoryEntry::Kind::Updated);
+    QCOMPARE(changed.first().attribute, std::optional<int>(SnippetAttribute::content));
+    QCOMPARE(changed.first().id, snippet->id());
+    QVERIFY(changed.first().clock > inserted.last().clock);
+
+    const QUuid removedId = *snippet->id();
+    context.remove(snippet);
+    VERIFY_SAVED(context.save());
+    const auto removed = context.changesSince(Entity::Snippet, changed.first().token).value();
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().kind, HistoryEntry::Kind::Deleted);
+    QCOMPARE(removed.first().id, std::optional(removedId));
+}
+
+void ObjectStoreTest::unknownEntityNameIsAnError()
+{
+    QVERIFY(!m_controller->viewContext().fetch(QStringLiteral("Folder")).ok());
+    QVERIFY(m_controller->viewContext().fetch(QStringLiteral("Clip")).ok());
+}
+
+QTEST_GUILESS_MAIN(ObjectStoreTest)
+#include "tst_objectstore.moc"
