@@ -1,0 +1,501 @@
+#include "model/sync/ContainerMirror.h"
+
+#include "model/sync/Snapshot.h"
+
+#include <algorithm>
+#include <set>
+
+namespace kestrova::sync {
+
+namespace {
+
+// Lines stay well below the segment size so that one save never fills a segment alone.
+constexpr qsizetype maxLineOps = 64 * 1024;
+
+QString joined(const QString &dir, const QString &name)
+{
+    return dir + QLatin1Char('/') + name;
+}
+
+qsizetype opSize(const SyncOp &op)
+{
+    return op.id.size() + op.field.size() + (op.value.isString() ? op.value.toString().size() : 8) + 8;
+}
+
+std::vector<std::vector<SyncOp>> chunked(std::vector<SyncOp> ops)
+{
+    std::vector<std::vector<SyncOp>> chunks(1);
+    qsizetype size = 0;
+    for (SyncOp &op : ops) {
+        const qsizetype bytes = opSize(op);
+        if (!chunks.back().empty() && size + bytes > maxLineOps) {
+            chunks.emplace_back();
+            size = 0;
+        }
+        size += bytes;
+        chunks.back().push_back(std::move(op));
+    }
+    return chunks;
+}
+
+// Start of the line that ends just before `end` (which follows its newline).
+qint64 lineStartBefore(const QByteArray &data, qint64 end)
+{
+    return data.lastIndexOf('\n', end - 2) + 1;
+}
+
+} // namespace
+
+ContainerMirror::ContainerMirror(Entity entity, LocalReplica &local, SyncStateStore &stateStore,
+                                 SyncTransport &transport, QString machine)
+    : m_entity(entity)
+    , m_local(local)
+    , m_stateStore(stateStore)
+    , m_transport(transport)
+    , m_machine(std::move(machine))
+{
+}
+
+QString ContainerMirror::ownDir() const
+{
+    return layout::deviceDir(containerName(m_entity), m_state.identity.device);
+}
+
+bool ContainerMirror::loadState(Report &report)
+{
+    auto loaded = m_stateStore.load();
+    if (!loaded) {
+        report.ok = false;
+        report.error = loaded.error().message;
+        return false;
+    }
+    m_loaded = true;
+    if (loaded.value()) {
+        m_state = *loaded.value();
+        if (m_state.identity.machine != m_machine)
+            renewIdentity();
+        return true;
+    }
+    m_state = SyncState{};
+    m_state.identity = newIdentity(m_machine);
+    return saveState(report);
+}
+
+bool ContainerMirror::saveState(Report &report, const QSet<QString> &dirty, const std::vector<Revision> &revisions)
+{
+    if (auto failure = m_stateStore.save(m_state, dirty, revisions)) {
+        report.ok = false;
+        report.error = failure->message;
+        m_loaded = false; // memory may be ahead of what is stored: reload next cycle
+        return false;
+    }
+    return true;
+}
+
+void ContainerMirror::renewIdentity()
+{
+    // Everything this profile knows goes out again under the new id as one snapshot, which
+    // carries every field's original stamp.
+    const qint64 token = m_state.localToken;
+    const bool bootstrapped = m_state.bootstrapped;
+    ReplicaState shadow = std::move(m_state.shadow);
+    auto cursors = std::move(m_state.cursors);
+    auto applied = std::move(m_state.appliedSnapshots);
+    m_state = SyncState{};
+    m_state.identity = newIdentity(m_machine);
+    m_state.localToken = token;
+    m_state.bootstrapped = bootstrapped;
+    m_state.shadow = std::move(shadow);
+    m_state.cursors = std::move(cursors);
+    m_state.appliedSnapshots = std::move(applied);
+    m_snapshotDue = true;
+}
+
+ContainerMirror::Report ContainerMirror::runCycle()
+{
+    Report report;
+    m_seen = {};
+    if (!m_loaded && !loadState(report))
+        return report;
+    checkOwnFolder(report);
+    if (!report.ok)
+        return report;
+    auto local = m_local.read(m_state.localToken);
+    if (!local) {
+        report.ok = false;
+        report.error = local.error().message;
+        return report;
+    }
+    QSet<QString> overruled;
+    if (m_state.bootstrapped)
+        overruled = absorb(local.value(), report);
+    if (!report.ok || !import(local.value(), overruled, report) || report.retry)
+        return report;
+    if (!m_state.bootstrapped) {
+        // The target's data is in; now this device's own records go out, after it.
+        m_state.bootstrapped = true;
+        auto again = m_local.read(m_state.localToken);
+        if (!again) {
+            report.ok = false;
+            report.error = again.error().message;
+            return report;
+        }
+        const QSet<QString> lost = absorb(again.value(), report);
+        if (!report.ok || (!lost.isEmpty() && !applyToLocal(again.value(), lost, {}, false, report)))
+            return report;
+    }
+    upload(report);
+    if (report.ok)
+        compact(report);
+    return report;
+}
+
+void ContainerMirror::checkOwnFolder(Report &report)
+{
+    auto entries = m_transport.list(ownDir());
+    if (!entries) {
+        report.ok = false;
+        report.error = entries.error().message;
+        return;
+    }
+    std::optional<DeviceInfo> remote;
+    bool hasDeviceFile = false;
+    std::int64_t highest = 0;
+    for (const RemoteEntry &entry : entries.value()) {
+        if (entry.name == QLatin1String(layout::deviceFileName)) {
+            hasDeviceFile = true;
+            auto data = m_transport.read(joined(ownDir(), entry.name), 0, 64 * 1024);
+            if (data)
+                remote = decodeDeviceInfo(data.value());
+        } else if (auto first = layout::segmentFirstSeq(entry.name)) {
+            highest = std::max(highest, *first);
+        }
+    }
+    if (needsNewIdentity(m_state.identity, m_machine, remote, highest)) {
+        renewIdentity();
+        return;
+    }
+    if (m_state.publishedDevice && !hasDeviceFile) {
+        // Our folder was removed by hand (or the target replaced): publish everything again.
+        m_state.publishedDevice = false;
+        for (auto &[seq, line] : m_state.outbox)
+            line.uploaded = false;
+        m_state.sealedSegments.clear();
+        m_state.ownSnapshots.clear();
+        m_snapshotDue = true;
+    }
+}
+
+QSet<QString> ContainerMirror::absorb(const LocalRead &local, Report &report)
+{
+    const Hlc hlc = m_local.now();
+    std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, hlc, local.deletedSince);
+    QSet<QString> overruled;
+    for (const LocalRecord &record : local.records) {
+        if (m_state.shadow.isDeleted(record.id))
+            overruled.insert(record.id); // deleted elsewhere: a deletion wins over edits
+    }
+    if (ops.empty()) {
+        if (m_state.localToken != local.token) {
+            m_state.localToken = local.token;
+            saveState(report);
+        }
+        return overruled;
+    }
+    QSet<QString> dirty;
+    std::vector<Revision> revisions;
+    bool placesChanged = false;
+    for (std::vector<SyncOp> &chunk : chunked(std::move(ops))) {
+        SyncLine line{m_state.identity.device, m_state.identity.nextSeq++, hlc, std::move(chunk)};
+        QByteArray bytes = encodeLine(line);
+        if (sealsBefore(m_state.active, bytes.size(), m_limits.segmentBytes)) {
+            m_state.sealedSegments.push_back(m_state.active.firstSeq);
+            m_state.active = {line.seq, 0};
+        }
+        m_state.active.size += bytes.size();
+        m_state.outbox[line.seq] = {line.seq, m_state.active.firstSeq, std::move(bytes), false};
+        mergeLine(m_entity, m_state.shadow, line, dirty, revisions, placesChanged);
+        for (const SyncOp &op : line.ops) {
+            // A write stamped before one we already merged (a remote clock far ahead of ours).
+            if (isValidValue(m_entity, op.field, op.value) && m_state.shadow.value(op.id, op.field) != op.value)
+                overruled.insert(op.id);
+        }
+        ++report.linesExported;
+    }
+    m_state.localToken = local.token;
+    saveState(report, dirty + overruled, revisions);
+    return overruled;
+}
+
+bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, Report &report)
+{
+    const QString devicesDir = layout::devicesDir(containerName(m_entity));
+    auto entries = m_transport.list(devicesDir);
+    if (!entries) {
+        report.ok = false;
+        report.error = entries.error().message;
+        return false;
+    }
+    std::vector<Revision> revisions;
+    bool placesChanged = false;
+    const std::vector<RemoteEntry> &devices = entries.value();
+    int done = 0;
+    for (const RemoteEntry &entry : devices) {
+        if (entry.isDir && layout::isDeviceId(entry.name) && entry.name != m_state.identity.device)
+            importDevice(entry.name, touched, revisions, placesChanged, report);
+        if (m_progress)
+            m_progress(++done, static_cast<int>(devices.size()));
+    }
+    if (!m_seen.isNull())
+        m_local.observe(m_seen);
+    if (touched.isEmpty() && !placesChanged)
+        return saveState(report);
+    return applyToLocal(local, touched, revisions, placesChanged, report);
+}
+
+void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched, std::vector<Revision> &revisions,
+                                   bool &placesChanged, Report &report)
+{
+    const QString dir = layout::deviceDir(containerName(m_entity), device);
+    auto entries = m_transport.list(dir);
+    if (!entries) {
+        report.warnings.append(entries.error().message);
+        return;
+    }
+    std::map<std::int64_t, qint64> segments;
+    std::vector<std::pair<Hlc, QString>> snapshots;
+    for (const RemoteEntry &entry : entries.value()) {
+        if (entry.isDir)
+            continue;
+        if (entry.name == QLatin1String(layout::deviceFileName)) {
+            auto data = m_transport.read(joined(dir, entry.name), 0, 64 * 1024);
+            const auto info = data ? decodeDeviceInfo(data.value()) : std::nullopt;
+            if (info && info->format > layout::formatVersion) {
+                report.newerFormat = true;
+                return;
+            }
+        } else if (auto first = layout::segmentFirstSeq(entry.name)) {
+            segments.emplace(*first, entry.size);
+        } else if (auto clock = layout::snapshotClock(entry.name)) {
+            snapshots.emplace_back(*clock, entry.name);
+        }
+    }
+    auto &cursors = m_state.cursors[device];
+    for (auto it = cursors.begin(); it != cursors.end();)
+        it = segments.count(it.key()) == 0 ? cursors.erase(it) : std::next(it);
+    for (const auto &[first, size] : segments)
+        importSegment(device, first, size, touched, revisions, placesChanged, report);
+    if (advanceContiguous(device, segments))
+        return;
+    // A hole before data we have (segments compacted away before we read them, or not
+    // delivered yet): a snapshot covers it, the newest readable one first.
+    std::sort(snapshots.rbegin(), snapshots.rend());
+    for (const auto &[clock, name] : snapshots) {
+        if (name == m_state.appliedSnapshots.value(device))
+            break;
+        auto data = m_transport.read(joined(dir, name), 0, layout::maxRemoteFileBytes);
+        const auto snapshot = data ? decodeSnapshot(data.value(), device) : std::nullopt;
+        if (!snapshot) {
+            report.warnings.append(QStringLiteral("Skipped the unreadable snapshot %1 of %2.").arg(name, device));
+            continue;
+        }
+        mergeSnapshotState(m_entity, m_state.shadow, snapshot->state, touched, revisions, placesChanged);
+        m_seen = std::max(m_seen, snapshot->hlc);
+        m_state.appliedSnapshots.insert(device, name);
+        m_state.contiguous[device] = std::max(m_state.contiguous.value(device), snapshot->seq);
+        advanceContiguous(device, segments);
+        return;
+    }
+}
+
+bool ContainerMirror::advanceContiguous(const QString &device, const std::map<std::int64_t, qint64> &segments)
+{
+    std::int64_t through = m_state.contiguous.value(device);
+    const auto &cursors = m_state.cursors[device];
+    bool hole = false;
+    for (const auto &[first, size] : segments) {
+        const std::int64_t last = cursors.value(first).lastSeq;
+        if (first <= through + 1)
+            through = std::max(through, last);
+        else
+            hole = true;
+    }
+    m_state.contiguous[device] = through;
+    // A device that has only a snapshot (it just took a new id) is a hole too.
+    return !hole && !(segments.empty() && !m_state.appliedSnapshots.contains(device));
+}
+
+void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq, qint64 size, QSet<QString> &touched,
+                                    std::vector<Revision> &revisions, bool &placesChanged, Report &report)
+{
+    SegmentCursor &cursor = m_state.cursors[device][firstSeq];
+    if (size == cursor.end)
+        return; // change is seen by size and name, never by modification time
+    if (size > layout::maxRemoteFileBytes) {
+        report.warnings.append(QStringLiteral("Skipped the oversized file %1 of %2.").arg(layout::segmentName(firstSeq), device));
+        return;
+    }
+    const QString path = joined(layout::deviceDir(containerName(m_entity), device), layout::segmentName(firstSeq));
+    qint64 base = 0;
+    qsizetype skip = 0;
+    QByteArray data;
+    if (cursor.end > 0 && size > cursor.end) {
+        auto tail = m_transport.read(path, cursor.lineStart, -1);
+        if (!tail) {
+            report.warnings.append(tail.error().message);
+            return;
+        }
+        const qsizetype firstEnd = tail.value().indexOf('\n');
+        const QByteArrayView first = QByteArrayView(tail.value()).first(std::max<qsizetype>(firstEnd, 0));
+        if (firstEnd > 0 && decodeLine(first) && first.startsWith(cursor.lineChecksum)) {
+            data = tail.value();
+            base = cursor.lineStart;
+            skip = firstEnd + 1;
+        }
+    }
+    if (base == 0) {
+        auto whole = m_transport.read(path, 0, -1);
+        if (!whole) {
+            report.warnings.append(whole.error().message);
+            return;
+        }
+        data = whole.value();
+    }
+    const ReadResult read = readLines(data, skip, device);
+    for (const SyncLine &line : read.lines) {
+        mergeLine(m_entity, m_state.shadow, line, touched, revisions, placesChanged);
+        m_seen = std::max(m_seen, line.hlc);
+        ++report.linesApplied;
+    }
+    if (read.stop != ReadStop::End && read.stop != ReadStop::Torn)
+        report.warnings.append(QStringLiteral("Stopped at a bad line in %1 of %2.").arg(layout::segmentName(firstSeq), device));
+    if (!read.lines.empty()) {
+        const qint64 end = skip + read.consumed;
+        cursor = {base + lineStartBefore(data, end), read.lastChecksum, base + end, read.lines.back().seq};
+    }
+}
+
+bool ContainerMirror::applyToLocal(const LocalRead &local, const QSet<QString> &touched,
+                                   const std::vector<Revision> &revisions, bool placesChanged, Report &report)
+{
+    QSet<QString> localIds;
+    for (const LocalRecord &record : local.records)
+        localIds.insert(record.id);
+    LocalPatch patch = patchFor(m_entity, m_state.shadow, touched, localIds);
+    patch.placesChanged = placesChanged || !patch.upserts.empty() || !patch.removals.isEmpty();
+
+    // The records as they will be, to rank them.
+    QHash<QString, LocalRecord> after;
+    for (const LocalRecord &record : local.records)
+        after.insert(record.id, record);
+    for (const QString &id : std::as_const(patch.removals))
+        after.remove(id);
+    QSet<QString> fresh;
+    for (const LocalRecord &record : patch.upserts) {
+        if (!after.contains(record.id))
+            fresh.insert(record.id);
+        after[record.id].id = record.id;
+        after[record.id].fields = record.fields;
+    }
+    QHash<QString, int> rankChanges;
+    if (patch.placesChanged) {
+        std::vector<LocalRecord> list(after.cbegin(), after.cend());
+        const QHash<QString, int> ranked = ranks(m_entity, m_state.shadow, list);
+        for (auto it = ranked.cbegin(); it != ranked.cend(); ++it) {
+            if (fresh.contains(it.key()) || after.value(it.key()).rank != it.value())
+                rankChanges.insert(it.key(), it.value());
+        }
+    }
+    for (LocalRecord &record : patch.upserts)
+        record.rank = rankChanges.value(record.id, after.value(record.id).rank);
+
+    auto applied = m_local.apply(patch, rankChanges, local.token);
+    if (!applied || !applied.value()) {
+        // Not applied: forget this merge and read everything again next time.
+        m_loaded = false;
+        if (!applied) {
+            report.ok = false;
+            report.error = applied.error().message;
+        } else {
+            report.retry = true;
+        }
+        return false;
+    }
+    m_state.localToken = *applied.value();
+    return saveState(report, touched, revisions);
+}
+
+void ContainerMirror::upload(Report &report)
+{
+    const QString dir = ownDir();
+    if (!m_state.publishedDevice) {
+        const DeviceInfo info{layout::formatVersion, m_state.identity.device, m_state.identity.nonce};
+        if (auto failure = m_transport.write(joined(dir, QString::fromLatin1(layout::deviceFileName)), encodeDeviceInfo(info))) {
+            report.ok = false;
+            report.error = failure->message;
+            return;
+        }
+        m_state.publishedDevice = true;
+    }
+    std::map<std::int64_t, QByteArray> pending; // segment → its whole contents
+    std::set<std::int64_t> dirtySegments;
+    for (const auto &[seq, line] : m_state.outbox) {
+        pending[line.segment] += line.bytes;
+        if (!line.uploaded)
+            dirtySegments.insert(line.segment);
+    }
+    for (const std::int64_t segment : dirtySegments) {
+        if (auto failure = m_transport.write(joined(dir, layout::segmentName(segment)), pending[segment])) {
+            report.ok = false;
+            report.error = failure->message;
+            saveState(report);
+            return;
+        }
+        for (auto it = m_state.outbox.begin(); it != m_state.outbox.end();) {
+            if (it->second.segment != segment) {
+                ++it;
+            } else if (segment != m_state.active.firstSeq) {
+                it = m_state.outbox.erase(it); // sealed and written: never written again
+            } else {
+                (it++)->second.uploaded = true;
+            }
+        }
+    }
+    saveState(report);
+}
+
+void ContainerMirror::compact(Report &report)
+{
+    const std::int64_t newestCovered = m_state.ownSnapshots.empty() ? 0 : m_state.ownSnapshots.back().seq;
+    int uncovered = 0;
+    for (size_t i = 0; i < m_state.sealedSegments.size(); ++i) {
+        const std::int64_t next = i + 1 < m_state.sealedSegments.size() ? m_state.sealedSegments[i + 1] : m_state.active.firstSeq;
+        if (next - 1 > newestCovered)
+            ++uncovered;
+    }
+    if (uncovered <= m_limits.sealedSegments && !m_snapshotDue)
+        return;
+    const Snapshot snapshot{m_state.identity.device, m_state.identity.nextSeq - 1, m_local.now(), m_state.shadow};
+    const QString name = layout::snapshotName(snapshot.hlc);
+    if (auto failure = m_transport.write(joined(ownDir(), name), encodeSnapshot(snapshot))) {
+        report.ok = false;
+        report.error = failure->message;
+        return;
+    }
+    m_snapshotDue = false;
+    m_state.ownSnapshots.push_back({name, snapshot.seq});
+    const CompactionPlan plan = planCompaction(m_state.sealedSegments, m_state.active.firstSeq, m_state.ownSnapshots);
+    for (const std::int64_t segment : plan.deleteSegments) {
+        if (m_transport.remove(joined(ownDir(), layout::segmentName(segment))))
+            break; // try again at the next compaction
+        std::erase(m_state.sealedSegments, segment);
+    }
+    for (const QString &old : plan.deleteSnapshots) {
+        if (m_transport.remove(joined(ownDir(), old)))
+            break;
+        std::erase_if(m_state.ownSnapshots, [&](const OwnSnapshot &own) { return own.name == old; });
+    }
+    saveState(report);
+}
+
+} // namespace kestrova::sync

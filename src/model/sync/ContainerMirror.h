@@ -1,0 +1,85 @@
+#pragma once
+
+#include "model/sync/LocalReplica.h"
+#include "model/sync/SyncState.h"
+#include "model/sync/SyncTransport.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+
+namespace kestrova::sync {
+
+// Mirrors one container (the library or the history) between the local store and a target:
+// absorbs local saves into lines, uploads them, merges other devices' lines and snapshots into
+// the local store, and compacts its own files. One cycle runs to completion on the caller's
+// thread; a failed step leaves everything to be tried again by the next cycle.
+class ContainerMirror
+{
+public:
+    struct Report
+    {
+        bool ok = true;
+        QString error;           // plain words, for the status line
+        QStringList warnings;    // bad remote files that were skipped
+        bool newerFormat = false; // another device writes a format we can't read: update
+        int linesApplied = 0;
+        int linesExported = 0;
+        bool retry = false;      // the user saved while we merged; run again soon
+    };
+    using Progress = std::function<void(int done, int total)>;
+    // Segment size and the number of sealed segments that calls for a snapshot; tests shrink them.
+    struct Limits
+    {
+        qsizetype segmentBytes = layout::maxSegmentBytes;
+        int sealedSegments = layout::maxSealedSegments;
+    };
+
+    ContainerMirror(Entity entity, LocalReplica &local, SyncStateStore &stateStore, SyncTransport &transport,
+                    QString machine);
+
+    Report runCycle();
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
+    void setLimits(Limits limits) { m_limits = limits; }
+
+    // Loaded state (after the first cycle), for tests and the status line.
+    const SyncState &state() const { return m_state; }
+    QString deviceId() const { return m_state.identity.device; }
+
+private:
+    bool loadState(Report &report);
+    bool saveState(Report &report, const QSet<QString> &dirty = {}, const std::vector<Revision> &revisions = {});
+    void checkOwnFolder(Report &report);
+    void renewIdentity();
+    // Returns the ids whose local value lost to a newer remote write (the local store must
+    // take the winner).
+    QSet<QString> absorb(const LocalRead &local, Report &report);
+    bool import(const LocalRead &local, QSet<QString> touched, Report &report);
+    void importDevice(const QString &device, QSet<QString> &touched, std::vector<Revision> &revisions,
+                      bool &placesChanged, Report &report);
+    void importSegment(const QString &device, std::int64_t firstSeq, qint64 size, QSet<QString> &touched,
+                       std::vector<Revision> &revisions, bool &placesChanged, Report &report);
+    // Moves the device's contiguous mark over the segments read; false when a hole remains.
+    bool advanceContiguous(const QString &device, const std::map<std::int64_t, qint64> &segments);
+    bool applyToLocal(const LocalRead &local, const QSet<QString> &touched, const std::vector<Revision> &revisions,
+                      bool placesChanged, Report &report);
+    void upload(Report &report);
+    void compact(Report &report);
+    QString ownDir() const;
+
+    Entity m_entity;
+    LocalReplica &m_local;
+    SyncStateStore &m_stateStore;
+    SyncTransport &m_transport;
+    QString m_machine;
+    Progress m_progress;
+    Limits m_limits;
+    SyncState m_state;
+    bool m_loaded = false;
+    bool m_snapshotDue = false;
+    Hlc m_seen; // newest remote clock merged in this cycle
+};
+
+} // namespace kestrova::sync

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "model/sync/HybridLogicalClock.h"
+#include "model/sync/LocalReplica.h"
+
+#include <QMap>
+
+namespace kestrova::sync {
+
+// A local store held in memory, with a change-history token and a log of deletions; the
+// mirror's tests and benchmarks stand it in for a store file.
+class MemoryLocalReplica final : public LocalReplica
+{
+public:
+    explicit MemoryLocalReplica(HybridLogicalClock::WallClock wallClock = HybridLogicalClock::systemWallClock);
+
+    SyncResult<LocalRead> read(qint64 sinceToken) override;
+    SyncResult<std::optional<qint64>> apply(const LocalPatch &patch, const QHash<QString, int> &ranks,
+                                           qint64 expectedToken) override;
+    Hlc now() override { return m_clock.now(); }
+    void observe(const Hlc &remote) override { m_clock.observe(remote); }
+
+    // Local edits, as the program's own windows make them.
+    void put(const LocalRecord &record);
+    void remove(const QString &id);
+    const QMap<QString, LocalRecord> &records() const { return m_records; }
+    qint64 token() const { return m_token; }
+    // When set, read() fails (a store that did not load).
+    void setUnreadable(bool unreadable) { m_unreadable = unreadable; }
+    // Runs inside the next apply(), before it checks the token: a save that races a merge.
+    void setBeforeApply(std::function<void()> hook) { m_beforeApply = std::move(hook); }
+
+    // Every record with its rank, in id order: equal on devices that converged.
+    QString canonicalDump() const;
+
+private:
+    QMap<QString, LocalRecord> m_records;
+    std::vector<std::pair<qint64, QString>> m_deletions;
+    qint64 m_token = 0;
+    HybridLogicalClock m_clock;
+    bool m_unreadable = false;
+    std::function<void()> m_beforeApply;
+};
+
+} // namespace kestrova::sync

@@ -1,0 +1,73 @@
+#include "model/sync/ReplicaState.h"
+
+#include "model/sync/SyncLine.h"
+
+#include <QJsonDocument>
+#include <QJsonArray>
+
+namespace kestrova::sync {
+
+namespace {
+
+// Two different values under the same stamp can only come from a misbehaving writer; order
+// them by their text so that every device still picks the same one.
+QByteArray canonical(const QJsonValue &value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+}
+
+bool beats(const QJsonValue &value, const FieldStamp &stamp, const Register &current)
+{
+    if (stamp != current.stamp)
+        return stamp > current.stamp;
+    return canonical(value) > canonical(current.value);
+}
+
+} // namespace
+
+MergeResult ReplicaState::merge(const QString &id, const QString &field, const QJsonValue &value,
+                                const FieldStamp &stamp)
+{
+    RecordFields &fields = m_records[id];
+    const auto found = fields.find(field);
+    if (found == fields.end()) {
+        fields.emplace(field, Register{value, stamp});
+        return {MergeEffect::Won, std::nullopt};
+    }
+    Register &current = found->second;
+    if (current.stamp == stamp && current.value == value)
+        return {MergeEffect::Same, std::nullopt};
+    if (!beats(value, stamp, current)) {
+        std::optional<Register> loser;
+        if (value != current.value)
+            loser = Register{value, stamp};
+        return {MergeEffect::Lost, loser};
+    }
+    std::optional<Register> loser;
+    if (value != current.value)
+        loser = current;
+    current = {value, stamp};
+    return {MergeEffect::Won, loser};
+}
+
+const RecordFields *ReplicaState::record(const QString &id) const
+{
+    const auto found = m_records.constFind(id);
+    return found == m_records.cend() ? nullptr : &found.value();
+}
+
+QJsonValue ReplicaState::value(const QString &id, const QString &field) const
+{
+    const RecordFields *fields = record(id);
+    if (!fields)
+        return QJsonValue::Undefined;
+    const auto found = fields->find(field);
+    return found == fields->end() ? QJsonValue(QJsonValue::Undefined) : found->second.value;
+}
+
+bool ReplicaState::isDeleted(const QString &id) const
+{
+    return value(id, deletedField) == QJsonValue(true);
+}
+
+} // namespace kestrova::sync

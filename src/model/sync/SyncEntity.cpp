@@ -1,0 +1,227 @@
+#include "model/sync/SyncEntity.h"
+
+#include "model/sync/SortKey.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace kestrova::sync {
+
+namespace {
+
+bool isTextOrNull(const QJsonValue &value)
+{
+    return value.isString() || value.isNull();
+}
+
+QJsonValue plainValue(const QJsonObject &fields, const QString &field)
+{
+    const QJsonValue value = fields.value(field);
+    return value.isUndefined() ? QJsonValue() : value;
+}
+
+std::optional<QString> liveKey(Entity entity, const ReplicaState &shadow, const QString &id)
+{
+    if (!isLive(entity, shadow, id))
+        return std::nullopt;
+    return shadow.value(id, placeField(entity)).toString();
+}
+
+std::vector<const LocalRecord *> inLocalOrder(const std::vector<LocalRecord> &local)
+{
+    std::vector<const LocalRecord *> sorted;
+    sorted.reserve(local.size());
+    for (const LocalRecord &record : local)
+        sorted.push_back(&record);
+    std::stable_sort(sorted.begin(), sorted.end(), [](const LocalRecord *a, const LocalRecord *b) {
+        return a->rank != b->rank ? a->rank < b->rank : a->id < b->id;
+    });
+    return sorted;
+}
+
+void appendPlaceChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
+                        const Hlc &now, std::vector<SyncOp> &ops)
+{
+    if (entity == Entity::Clip) {
+        for (const LocalRecord &record : local) {
+            if (!shadow.isDeleted(record.id) && !isLive(entity, shadow, record.id))
+                ops.push_back({record.id, placeField(entity), now.toText()});
+        }
+        return;
+    }
+    std::vector<const LocalRecord *> sorted = inLocalOrder(local);
+    std::erase_if(sorted, [&](const LocalRecord *record) { return shadow.isDeleted(record->id); });
+    std::vector<std::optional<QString>> current;
+    current.reserve(sorted.size());
+    for (const LocalRecord *record : sorted)
+        current.push_back(liveKey(entity, shadow, record->id));
+    const std::vector<QString> keys = rekey(current);
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (current[i] != keys[i])
+            ops.push_back({sorted[i]->id, placeField(entity), keys[i]});
+    }
+}
+
+} // namespace
+
+QString containerName(Entity entity)
+{
+    return entity == Entity::Snippet ? QStringLiteral("iCloud.Kestrova") : QStringLiteral("iCloud.Kestrova.Clips");
+}
+
+QStringList plainFields(Entity entity)
+{
+    if (entity == Entity::Snippet) {
+        return {QStringLiteral("title"),    QStringLiteral("content"),   QStringLiteral("isFolder"),
+                QStringLiteral("expanded"), QStringLiteral("timestamp"), QStringLiteral("inFolder")};
+    }
+    return {QStringLiteral("content"), QStringLiteral("device")};
+}
+
+QString placeField(Entity entity)
+{
+    return entity == Entity::Snippet ? QStringLiteral("sortKey") : QStringLiteral("recordedAt");
+}
+
+bool isValidValue(Entity entity, const QString &field, const QJsonValue &value)
+{
+    if (field == deletedField)
+        return value == QJsonValue(true);
+    if (field == placeField(entity)) {
+        return entity == Entity::Snippet ? isValidSortKey(value.toString())
+                                         : Hlc::fromText(value.toString()).has_value();
+    }
+    if (entity == Entity::Snippet && (field == QLatin1String("isFolder") || field == QLatin1String("expanded")))
+        return value.isBool();
+    if (entity == Entity::Snippet && field == QLatin1String("timestamp"))
+        return value.isNull() || QDateTime::fromString(value.toString(), Qt::ISODateWithMs).isValid();
+    return plainFields(entity).contains(field) && isTextOrNull(value);
+}
+
+bool isLive(Entity entity, const ReplicaState &shadow, const QString &id)
+{
+    return !shadow.isDeleted(id) && shadow.value(id, placeField(entity)).isString();
+}
+
+std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
+                                 const Hlc &now, const std::optional<QSet<QString>> &deletable)
+{
+    std::vector<SyncOp> ops;
+    const QStringList fields = plainFields(entity);
+    QSet<QString> localIds;
+    for (const LocalRecord &record : local) {
+        localIds.insert(record.id);
+        if (shadow.isDeleted(record.id))
+            continue; // deleted elsewhere; the next merge removes it here
+        const bool live = isLive(entity, shadow, record.id);
+        for (const QString &field : fields) {
+            const QJsonValue value = plainValue(record.fields, field);
+            if (!live || shadow.value(record.id, field) != value)
+                ops.push_back({record.id, field, value});
+        }
+    }
+    appendPlaceChanges(entity, shadow, local, now, ops);
+    QStringList gone;
+    for (auto it = shadow.records().cbegin(); it != shadow.records().cend(); ++it) {
+        if (!localIds.contains(it.key()) && isLive(entity, shadow, it.key())
+            && (!deletable || deletable->contains(it.key())))
+            gone.append(it.key());
+    }
+    gone.sort();
+    for (const QString &id : gone)
+        ops.push_back({id, deletedField, true});
+    return ops;
+}
+
+namespace {
+
+struct MergeSink
+{
+    QSet<QString> &touched;
+    std::vector<Revision> &revisions;
+    bool &placesChanged;
+};
+
+void mergeOne(Entity entity, ReplicaState &shadow, const QString &id, const QString &field, const QJsonValue &value,
+              const FieldStamp &stamp, MergeSink sink)
+{
+    if (!isValidValue(entity, field, value))
+        return;
+    const bool wasLive = isLive(entity, shadow, id);
+    const MergeResult result = shadow.merge(id, field, value, stamp);
+    if (result.loser && field == QLatin1String("content") && result.loser->value.isString())
+        sink.revisions.push_back({id, result.loser->value.toString(), result.loser->stamp});
+    if (result.effect != MergeEffect::Won)
+        return;
+    sink.touched.insert(id);
+    if (field == placeField(entity) || wasLive != isLive(entity, shadow, id))
+        sink.placesChanged = true;
+}
+
+} // namespace
+
+void mergeLine(Entity entity, ReplicaState &shadow, const SyncLine &line, QSet<QString> &touched,
+               std::vector<Revision> &revisions, bool &placesChanged)
+{
+    const FieldStamp stamp{line.hlc, line.device};
+    for (const SyncOp &op : line.ops)
+        mergeOne(entity, shadow, op.id, op.field, op.value, stamp, {touched, revisions, placesChanged});
+}
+
+void mergeSnapshotState(Entity entity, ReplicaState &shadow, const ReplicaState &snapshot, QSet<QString> &touched,
+                        std::vector<Revision> &revisions, bool &placesChanged)
+{
+    for (auto it = snapshot.records().cbegin(); it != snapshot.records().cend(); ++it) {
+        for (const auto &[field, reg] : it.value())
+            mergeOne(entity, shadow, it.key(), field, reg.value, reg.stamp, {touched, revisions, placesChanged});
+    }
+}
+
+LocalPatch patchFor(Entity entity, const ReplicaState &shadow, const QSet<QString> &touched,
+                    const QSet<QString> &localIds)
+{
+    LocalPatch patch;
+    QStringList ids(touched.cbegin(), touched.cend());
+    ids.sort();
+    const QStringList fields = plainFields(entity);
+    for (const QString &id : ids) {
+        if (!isLive(entity, shadow, id)) {
+            if (localIds.contains(id))
+                patch.removals.append(id);
+            continue;
+        }
+        LocalRecord record{id, {}, 0};
+        for (const QString &field : fields) {
+            const QJsonValue value = shadow.value(id, field);
+            record.fields.insert(field, value.isUndefined() ? QJsonValue() : value);
+        }
+        patch.upserts.push_back(std::move(record));
+    }
+    return patch;
+}
+
+QHash<QString, int> ranks(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local)
+{
+    std::vector<std::pair<QString, QString>> live; // (place, id)
+    std::vector<const LocalRecord *> unknown;
+    for (const LocalRecord *record : inLocalOrder(local)) {
+        if (isLive(entity, shadow, record->id))
+            live.emplace_back(shadow.value(record->id, placeField(entity)).toString(), record->id);
+        else if (!shadow.isDeleted(record->id))
+            unknown.push_back(record);
+    }
+    std::sort(live.begin(), live.end());
+    if (entity == Entity::Clip)
+        std::reverse(live.begin(), live.end());
+    const int first = entity == Entity::Snippet ? 0 : 1;
+    QHash<QString, int> result;
+    int rank = first;
+    for (const auto &entry : live)
+        result.insert(entry.second, rank++);
+    for (const LocalRecord *record : unknown)
+        result.insert(record->id, rank++);
+    return result;
+}
+
+} // namespace kestrova::sync

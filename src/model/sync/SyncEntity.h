@@ -1,0 +1,88 @@
+#pragma once
+
+#include "model/sync/HybridLogicalClock.h"
+#include "model/sync/ReplicaState.h"
+#include "model/sync/SyncLine.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace kestrova::sync {
+
+// The two synced record types. A snippet's place travels as the fractional key "sortKey", a
+// clip's as its recording clock "recordedAt"; the local `order` and `position` are ranks
+// derived from them and never travel themselves.
+enum class Entity { Snippet, Clip };
+
+QString containerName(Entity entity);      // "iCloud.Kestrova" / "iCloud.Kestrova.Clips"
+QStringList plainFields(Entity entity);    // synced fields other than the place key
+QString placeField(Entity entity);         // "sortKey" / "recordedAt"
+// Whether a remote value is acceptable for a field (type and shape); bad values are ignored.
+bool isValidValue(Entity entity, const QString &field, const QJsonValue &value);
+
+// A record as the local store holds it: the plain synced fields (null for an absent
+// optional) and its local rank (`order` for a snippet, `position` for a clip).
+struct LocalRecord
+{
+    QString id;
+    QJsonObject fields;
+    int rank = 0;
+
+    bool operator==(const LocalRecord &) const = default;
+};
+
+// A content value that lost a merge, kept so that no edit vanishes without a trace.
+struct Revision
+{
+    QString id;
+    QString content;
+    FieldStamp stamp;
+};
+
+// The writes that turn the shadow (what this device last exported or imported) into the local
+// records. `local` is every local record; `deletable`, when given, limits deletions to those
+// ids (records the change history saw deleted), so a record that is merely missing from a
+// partial read is never deleted. `now` stamps new clips' recording clock.
+std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
+                                 const Hlc &now, const std::optional<QSet<QString>> &deletable = std::nullopt);
+
+// Whether the shadow holds a live record for id (not deleted, with a place).
+bool isLive(Entity entity, const ReplicaState &shadow, const QString &id);
+
+// What a merge asks of the local store.
+struct LocalPatch
+{
+    std::vector<LocalRecord> upserts; // fields to write (rank filled in by ranks())
+    QStringList removals;
+    std::vector<Revision> revisions;
+    bool placesChanged = false;       // ranks need recomputing
+
+    bool isEmpty() const { return upserts.empty() && removals.isEmpty() && !placesChanged; }
+};
+
+// Merges one line (of any device, this one included) into the shadow.
+void mergeLine(Entity entity, ReplicaState &shadow, const SyncLine &line, QSet<QString> &touched,
+               std::vector<Revision> &revisions, bool &placesChanged);
+
+// Merges a snapshot's registers (another device's full state) into the shadow, skipping
+// values that are not acceptable for their field.
+void mergeSnapshotState(Entity entity, ReplicaState &shadow, const ReplicaState &snapshot, QSet<QString> &touched,
+                        std::vector<Revision> &revisions, bool &placesChanged);
+
+// The local records for the ids a merge touched: upserts for live ones, removals for the rest
+// (removals only of ids the local store has).
+LocalPatch patchFor(Entity entity, const ReplicaState &shadow, const QSet<QString> &touched,
+                    const QSet<QString> &localIds);
+
+// Local ranks of every record: live shadow records by their place (snippets 0…n−1 by
+// (sortKey, id); clips 1…n newest first by (recordedAt, id)), then records the shadow does
+// not know yet, in their current local order.
+QHash<QString, int> ranks(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local);
+
+} // namespace kestrova::sync

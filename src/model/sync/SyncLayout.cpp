@@ -1,0 +1,124 @@
+#include "model/sync/SyncLayout.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUuid>
+
+namespace kestrova::sync {
+
+namespace layout {
+
+QString devicesDir(const QString &container)
+{
+    return container + QStringLiteral("/devices");
+}
+
+QString deviceDir(const QString &container, const QString &device)
+{
+    return devicesDir(container) + QLatin1Char('/') + device;
+}
+
+QString segmentName(std::int64_t firstSeq)
+{
+    return QStringLiteral("seg-%1.jsonl").arg(firstSeq);
+}
+
+QString snapshotName(const Hlc &hlc)
+{
+    return QStringLiteral("snap-%1.jsonl.gz").arg(hlc.toText());
+}
+
+bool isDeviceId(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
+    return pattern.match(name).hasMatch();
+}
+
+std::optional<std::int64_t> segmentFirstSeq(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^seg-([1-9][0-9]{0,15})\\.jsonl$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1).toLongLong();
+}
+
+std::optional<Hlc> snapshotClock(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^snap-([0-9]{16}-[0-9]{5})\\.jsonl\\.gz$"));
+    const QRegularExpressionMatch match = pattern.match(name);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return Hlc::fromText(match.captured(1));
+}
+
+QString temporaryName(const QString &name)
+{
+    return QStringLiteral(".%1.%2.part").arg(name).arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+} // namespace layout
+
+QByteArray encodeDeviceInfo(const DeviceInfo &info)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("format"), info.format},
+                                     {QStringLiteral("device"), info.device},
+                                     {QStringLiteral("nonce"), info.nonce}})
+               .toJson(QJsonDocument::Compact)
+           + '\n';
+}
+
+std::optional<DeviceInfo> decodeDeviceInfo(const QByteArray &data)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    const QJsonObject object = document.object();
+    const QJsonValue format = object.value(QStringLiteral("format"));
+    DeviceInfo info{format.toInt(0), object.value(QStringLiteral("device")).toString(),
+                    object.value(QStringLiteral("nonce")).toString()};
+    if (!document.isObject() || !format.isDouble() || info.format < 1 || !layout::isDeviceId(info.device))
+        return std::nullopt;
+    return info;
+}
+
+LocalIdentity newIdentity(const QString &machine)
+{
+    return {QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+            QUuid::createUuid().toString(QUuid::WithoutBraces), machine, 1};
+}
+
+bool needsNewIdentity(const LocalIdentity &local, const QString &machine, const std::optional<DeviceInfo> &remote,
+                      std::int64_t remoteHighestSeq)
+{
+    if (local.machine != machine)
+        return true;
+    if (remote && remote->device == local.device && remote->nonce != local.nonce)
+        return true;
+    return remoteHighestSeq >= local.nextSeq;
+}
+
+bool sealsBefore(const ActiveSegment &active, qsizetype lineBytes, qsizetype limit)
+{
+    return active.size > 0 && active.size + lineBytes > limit;
+}
+
+CompactionPlan planCompaction(const std::vector<std::int64_t> &sealed, std::int64_t active,
+                              const std::vector<OwnSnapshot> &snapshots)
+{
+    CompactionPlan plan;
+    const size_t dropped = snapshots.size() > layout::keptSnapshots ? snapshots.size() - layout::keptSnapshots : 0;
+    for (size_t i = 0; i < dropped; ++i)
+        plan.deleteSnapshots.push_back(snapshots[i].name);
+    if (snapshots.size() < layout::keptSnapshots)
+        return plan;
+    const std::int64_t covered = snapshots[dropped].seq; // the older of the two kept
+    for (size_t i = 0; i < sealed.size(); ++i) {
+        const std::int64_t next = i + 1 < sealed.size() ? sealed[i + 1] : active;
+        if (next - 1 <= covered)
+            plan.deleteSegments.push_back(sealed[i]);
+    }
+    return plan;
+}
+
+} // namespace kestrova::sync

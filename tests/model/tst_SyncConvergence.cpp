@@ -1,0 +1,300 @@
+#include "model/sync/ContainerMirror.h"
+#include "model/sync/MemoryLocalReplica.h"
+#include "model/sync/MemoryTransport.h"
+#include "model/sync/SyncLayout.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrova::sync;
+
+namespace {
+
+// One simulated device: its local store, its sync state, its own copy of the target (as a
+// file-sync engine keeps one per machine) and its mirror.
+struct Device
+{
+    Device(Entity entity, int index, std::int64_t &globalTime, std::int64_t skew)
+        : local([&globalTime, skew] { return globalTime + skew; })
+        , mirror(entity, local, state, view, QStringLiteral("machine-%1").arg(index))
+    {
+    }
+
+    MemoryLocalReplica local;
+    MemorySyncStateStore state;
+    MemoryTransport view;
+    ContainerMirror mirror;
+};
+
+class Simulation
+{
+public:
+    Simulation(Entity entity, quint32 seed, int devices, ContainerMirror::Limits limits = {})
+        : m_entity(entity)
+        , m_random(seed)
+    {
+        for (int i = 0; i < devices; ++i) {
+            // Skewed clocks, one of them two days fast.
+            const std::int64_t skew = i == 1 ? 2 * 24 * 3'600'000 : static_cast<std::int64_t>(m_random.bounded(600'000)) - 300'000;
+            m_devices.push_back(std::make_unique<Device>(entity, i, m_time, skew));
+            m_devices.back()->mirror.setLimits(limits);
+        }
+    }
+
+    void run(int steps)
+    {
+        for (int step = 0; step < steps; ++step) {
+            m_time += m_random.bounded(2000);
+            const quint32 what = m_random.bounded(10);
+            Device &device = pick();
+            if (what < 4)
+                userEdit(device);
+            else if (what < 6)
+                device.mirror.runCycle();
+            else
+                deliver();
+        }
+    }
+
+    // Every file reaches every device whole, and every device syncs until nothing changes.
+    bool settle()
+    {
+        for (int round = 0; round < 6; ++round) {
+            for (auto &device : m_devices)
+                device->mirror.runCycle();
+            for (auto &from : m_devices) {
+                for (auto &to : m_devices)
+                    copyOwnFiles(*from, *to, false);
+            }
+        }
+        return converged();
+    }
+
+    bool converged() const
+    {
+        for (const auto &device : m_devices) {
+            if (device->local.canonicalDump() != m_devices.front()->local.canonicalDump())
+                return false;
+        }
+        return true;
+    }
+
+    QString dumps() const
+    {
+        QString text;
+        for (const auto &device : m_devices)
+            text += QStringLiteral("--- %1\n%2").arg(device->mirror.deviceId(), device->local.canonicalDump());
+        return text;
+    }
+
+    const Device &device(int i) const { return *m_devices[static_cast<size_t>(i)]; }
+
+private:
+    Device &pick() { return *m_devices[m_random.bounded(static_cast<quint32>(m_devices.size()))]; }
+
+    QString newId() { return QStringLiteral("r%1").arg(m_nextId++, 5, 10, QLatin1Char('0')); }
+
+    std::vector<LocalRecord> ordered(const Device &device) const
+    {
+        std::vector<LocalRecord> records(device.local.records().cbegin(), device.local.records().cend());
+        std::sort(records.begin(), records.end(), [](const LocalRecord &a, const LocalRecord &b) {
+            return a.rank != b.rank ? a.rank < b.rank : a.id < b.id;
+        });
+        return records;
+    }
+
+    // The editor renumbers the whole library 0…n−1 after every insert or move.
+    void renumber(Device &device, std::vector<LocalRecord> records)
+    {
+        for (size_t i = 0; i < records.size(); ++i) {
+            if (records[i].rank != static_cast<int>(i) || !device.local.records().contains(records[i].id)
+                || device.local.records().value(records[i].id) != records[i]) {
+                records[i].rank = static_cast<int>(i);
+                device.local.put(records[i]);
+            }
+        }
+    }
+
+    void userEdit(Device &device)
+    {
+        if (m_entity == Entity::Snippet)
+            snippetEdit(device);
+        else
+            clipEdit(device);
+    }
+
+    void snippetEdit(Device &device)
+    {
+        std::vector<LocalRecord> records = ordered(device);
+        const quint32 what = records.empty() ? 0 : m_random.bounded(6);
+        const auto any = [&] { return m_random.bounded(static_cast<quint32>(records.size())); };
+        if (what == 0) { // add a snippet or a folder somewhere
+            const bool folder = m_random.bounded(4) == 0;
+            LocalRecord record{newId(),
+                               {{QStringLiteral("title"), folder ? QJsonValue(QStringLiteral("Folder")) : QJsonValue()},
+                                {QStringLiteral("content"), folder ? QJsonValue() : QJsonValue(QStringLiteral("text %1").arg(m_time))},
+                                {QStringLiteral("isFolder"), folder},
+                                {QStringLiteral("expanded"), false},
+                                {QStringLiteral("timestamp"), QStringLiteral("2026-12-18T12:00:00.000Z")},
+                                {QStringLiteral("inFolder"), QJsonValue()}},
+                               0};
+            records.insert(records.begin() + m_random.bounded(static_cast<quint32>(records.size() + 1)), record);
+            renumber(device, records);
+        } else if (what == 1) { // edit content
+            LocalRecord record = records[any()];
+            record.fields[QStringLiteral("content")] = QStringLiteral("edit %1").arg(m_time);
+            device.local.put(record);
+        } else if (what == 2) { // rename
+            LocalRecord record = records[any()];
+            record.fields[QStringLiteral("title")] = QStringLiteral("title %1").arg(m_random.bounded(100));
+            device.local.put(record);
+        } else if (what == 3) { // delete
+            device.local.remove(records[any()].id);
+        } else if (what == 4) { // drag to another place (also into and out of folders)
+            const auto from = any();
+            LocalRecord moved = records[from];
+            records.erase(records.begin() + from);
+            records.insert(records.begin() + m_random.bounded(static_cast<quint32>(records.size() + 1)), moved);
+            renumber(device, records);
+        } else { // open or close a folder
+            LocalRecord record = records[any()];
+            record.fields[QStringLiteral("expanded")] = !record.fields[QStringLiteral("expanded")].toBool();
+            device.local.put(record);
+        }
+    }
+
+    void clipEdit(Device &device)
+    {
+        std::vector<LocalRecord> records = ordered(device);
+        const quint32 what = records.empty() ? 0 : m_random.bounded(10);
+        if (what < 7) { // a recording with the limit 10: renumber from 2, trim, insert at 1
+            int position = 2;
+            for (LocalRecord &record : records) {
+                if (position + 1 >= 10) {
+                    device.local.remove(record.id);
+                } else {
+                    record.rank = position;
+                    device.local.put(record);
+                }
+                ++position;
+            }
+            device.local.put({newId(), {{QStringLiteral("content"), QStringLiteral("copied %1").arg(m_time)},
+                                        {QStringLiteral("device"), device.mirror.deviceId()}}, 1});
+        } else if (what < 9) { // paste one entry from the history list, which deletes it
+            device.local.remove(records[m_random.bounded(static_cast<quint32>(records.size()))].id);
+        } else { // clear the history
+            for (const LocalRecord &record : records)
+                device.local.remove(record.id);
+        }
+    }
+
+    // A file-sync engine at work: copies one device's file to another device's copy, sometimes
+    // only part of it, sometimes an older copy relayed by a third device, sometimes a removal.
+    void deliver()
+    {
+        Device &to = pick();
+        Device &via = pick();
+        if (&to == &via)
+            return;
+        const QStringList paths = via.view.files().keys();
+        if (paths.isEmpty())
+            return;
+        const QString path = paths[m_random.bounded(static_cast<quint32>(paths.size()))];
+        if (path.contains(to.mirror.deviceId()))
+            return; // nobody else writes into a device's own folder
+        QByteArray data = via.view.files().value(path);
+        const quint32 how = m_random.bounded(10);
+        if (how == 0)
+            data.truncate(m_random.bounded(static_cast<quint32>(data.size() + 1))); // caught mid-transfer
+        to.view.files().insert(path, data);
+        if (how == 1) { // the engine also carries removals (compaction)
+            for (const QString &existing : to.view.files().keys()) {
+                const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+                if (existing.left(slash) == path.left(path.lastIndexOf(QLatin1Char('/'))) && !via.view.files().contains(existing))
+                    to.view.files().remove(existing);
+            }
+        }
+    }
+
+    // Mirrors `from`'s own folder into `to`'s copy exactly (contents and removals).
+    void copyOwnFiles(const Device &from, Device &to, bool)
+    {
+        if (&from == &to)
+            return;
+        const QString own = QStringLiteral("/devices/%1/").arg(from.mirror.deviceId());
+        for (const QString &path : to.view.files().keys()) {
+            if (path.contains(own) && !from.view.files().contains(path))
+                to.view.files().remove(path);
+        }
+        for (auto it = from.view.files().cbegin(); it != from.view.files().cend(); ++it) {
+            if (it.key().contains(own))
+                to.view.files().insert(it.key(), it.value());
+        }
+    }
+
+    Entity m_entity;
+    QRandomGenerator m_random;
+    std::int64_t m_time = 1'766'059'200'000; // 2025-12-18
+    std::vector<std::unique_ptr<Device>> m_devices;
+    int m_nextId = 0;
+};
+
+} // namespace
+
+class SyncConvergenceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void devicesConvergeWhateverTheDelivery_data()
+    {
+        QTest::addColumn<int>("entity");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("devices");
+        for (quint32 seed = 1; seed <= 60; ++seed) {
+            QTest::addRow("library seed %u", seed) << int(Entity::Snippet) << seed << int(3 + seed % 3);
+            QTest::addRow("history seed %u", seed) << int(Entity::Clip) << seed << int(3 + seed % 3);
+        }
+    }
+
+    void devicesConvergeWhateverTheDelivery()
+    {
+        QFETCH(int, entity);
+        QFETCH(quint32, seed);
+        QFETCH(int, devices);
+        Simulation simulation(static_cast<Entity>(entity), seed, devices);
+        simulation.run(400);
+        const bool settled = simulation.settle();
+        if (!settled)
+            qInfo().noquote() << simulation.dumps();
+        QVERIFY(settled);
+    }
+
+    // Small segments and early snapshots: compaction deletes files while others still read them.
+    void compactionConverges_data()
+    {
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 100; seed < 110; ++seed)
+            QTest::addRow("seed %u", seed) << seed;
+    }
+
+    void compactionConverges()
+    {
+        QFETCH(quint32, seed);
+        Simulation simulation(Entity::Snippet, seed, 3, {2048, 3});
+        simulation.run(1500);
+        const bool settled = simulation.settle();
+        if (!settled)
+            qInfo().noquote() << simulation.dumps();
+        QVERIFY(settled);
+        bool snapshots = false;
+        for (int i = 0; i < 3; ++i)
+            snapshots = snapshots || !simulation.device(i).mirror.state().ownSnapshots.empty();
+        QVERIFY(snapshots);
+    }
+};
+
+QTEST_GUILESS_MAIN(SyncConvergenceTest)
+#include "tst_SyncConvergence.moc"

@@ -1,0 +1,295 @@
+#include "model/sync/HybridLogicalClock.h"
+#include "model/sync/Snapshot.h"
+#include "model/sync/SyncLayout.h"
+#include "model/sync/SyncLine.h"
+
+#include <QTest>
+
+using namespace kestrova::sync;
+
+namespace {
+
+const QString deviceA = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000A");
+const QString deviceB = QStringLiteral("0A1B2C3D-0000-4000-8000-00000000000B");
+
+SyncLine sampleLine(std::int64_t seq, const QString &device = deviceA)
+{
+    return {device, seq, {1'734'000'000'000 + seq, 3},
+            {{QStringLiteral("id-1"), QStringLiteral("title"), QStringLiteral("Grüße \"quoted\"\n")},
+             {QStringLiteral("id-1"), QStringLiteral("timestamp"), QJsonValue()},
+             {QStringLiteral("id-2"), deletedField, true}}};
+}
+
+QByteArray threeLines()
+{
+    return encodeLine(sampleLine(1)) + encodeLine(sampleLine(2)) + encodeLine(sampleLine(3));
+}
+
+} // namespace
+
+class SyncFormatTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clockIsStrictlyIncreasingWhenTheWallClockStandsOrGoesBack()
+    {
+        std::int64_t wall = 1000;
+        HybridLogicalClock clock([&] { return wall; });
+        const Hlc a = clock.now();
+        const Hlc b = clock.now();
+        wall = 500; // the wall clock was set back
+        const Hlc c = clock.now();
+        QVERIFY(a < b && b < c);
+        wall = 2000;
+        QCOMPARE(clock.now(), (Hlc{2000, 0}));
+    }
+
+    void clockFollowsARemoteButNeverMoreThanADayAhead_data()
+    {
+        QTest::addColumn<std::int64_t>("remoteWall");
+        QTest::addColumn<std::int64_t>("expectedWall");
+        const std::int64_t day = HybridLogicalClock::maxRemoteLeadMs;
+        QTest::newRow("behind") << std::int64_t(10) << std::int64_t(1000);
+        QTest::newRow("an hour ahead") << std::int64_t(1000 + 3'600'000) << std::int64_t(1000 + 3'600'000);
+        QTest::newRow("exactly a day ahead") << std::int64_t(1000 + day) << std::int64_t(1000 + day);
+        QTest::newRow("a year ahead") << std::int64_t(1000 + 365 * day) << std::int64_t(1000 + day);
+    }
+
+    void clockFollowsARemoteButNeverMoreThanADayAhead()
+    {
+        QFETCH(std::int64_t, remoteWall);
+        QFETCH(std::int64_t, expectedWall);
+        HybridLogicalClock clock([] { return std::int64_t(1000); });
+        clock.now();
+        clock.observe({remoteWall, 7});
+        const Hlc next = clock.now();
+        QCOMPARE(next.wallMs, expectedWall);
+        QVERIFY((next > Hlc{std::min(remoteWall, expectedWall), 0}));
+    }
+
+    void clockTextKeepsTheOrderAndRefusesBadText()
+    {
+        const Hlc small{999, 99999};
+        const Hlc large{1000, 0};
+        QVERIFY(small.toText() < large.toText());
+        QCOMPARE(Hlc::fromText(large.toText()), std::optional<Hlc>(large));
+        for (const char *bad : {"", "1000-0", "000000000000100a-00000", "0000000000001000_00000", "00000000000010000-0000"})
+            QVERIFY2(!Hlc::fromText(QString::fromLatin1(bad)), bad);
+    }
+
+    void lineRoundTripsAndReaderReadsEveryGoodLine()
+    {
+        const SyncLine line = sampleLine(7);
+        const QByteArray bytes = encodeLine(line);
+        QVERIFY(bytes.endsWith('\n'));
+        QCOMPARE(decodeLine(QByteArrayView(bytes).chopped(1)), std::optional<SyncLine>(line));
+
+        const QByteArray data = threeLines();
+        const ReadResult all = readLines(data, 0, deviceA);
+        QCOMPARE(all.lines.size(), size_t(3));
+        QCOMPARE(all.consumed, data.size());
+        QCOMPARE(all.stop, ReadStop::End);
+        const qsizetype second = data.indexOf('\n') + 1;
+        const ReadResult rest = readLines(data, second, deviceA);
+        QCOMPARE(rest.lines.front().seq, 2);
+        QCOMPARE(rest.consumed, data.size() - second);
+    }
+
+    // A file cut anywhere gives exactly the whole lines before the cut, never a partial one.
+    void truncatedFileYieldsOnlyWholeLinesAtEveryByte()
+    {
+        const QByteArray data = threeLines();
+        QList<qsizetype> ends;
+        for (qsizetype i = 0; i < data.size(); ++i) {
+            if (data[i] == '\n')
+                ends.append(i + 1);
+        }
+        for (qsizetype cut = 0; cut <= data.size(); ++cut) {
+            const ReadResult read = readLines(QByteArrayView(data).first(cut), 0, deviceA);
+            const auto whole = std::count_if(ends.begin(), ends.end(), [&](qsizetype end) { return end <= cut; });
+            QCOMPARE(qsizetype(read.lines.size()), qsizetype(whole));
+            QCOMPARE(read.consumed, whole == 0 ? 0 : ends[whole - 1]);
+            QCOMPARE(read.stop, read.consumed == cut ? ReadStop::End : ReadStop::Torn);
+        }
+    }
+
+    // Any single flipped byte in the middle line stops the reader there: the first line is
+    // applied, the damaged one and everything after are not.
+    void flippedByteStopsTheReaderAtThatLine()
+    {
+        const QByteArray data = threeLines();
+        const qsizetype start = data.indexOf('\n') + 1;
+        const qsizetype end = data.indexOf('\n', start);
+        for (qsizetype i = start; i < end; ++i) {
+            QByteArray damaged = data;
+            damaged[i] = static_cast<char>(damaged[i] ^ 0x20);
+            const ReadResult read = readLines(damaged, 0, deviceA);
+            QCOMPARE(read.lines.size(), size_t(1));
+            QCOMPARE(read.consumed, start);
+            QVERIFY(read.stop != ReadStop::End);
+        }
+    }
+
+    void readerStopsAtBadInput_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("stop");
+        const QByteArray good = encodeLine(sampleLine(1));
+        QTest::newRow("empty file") << QByteArray() << 0 << int(ReadStop::End);
+        QTest::newRow("garbage") << QByteArray("\x00\xff garbage\n", 11) << 0 << int(ReadStop::BadChecksum);
+        QTest::newRow("empty line") << (good + "\n" + good) << 1 << int(ReadStop::BadChecksum);
+        QTest::newRow("other device") << (good + encodeLine(sampleLine(2, deviceB))) << 1 << int(ReadStop::OtherDevice);
+        const QByteArray json = R"({"device":"x","seq":0,"hlc":"0000000000001000-00000","ops":[]})";
+        QTest::newRow("checksummed but seq 0") << (lineChecksum(json) + ' ' + json + '\n') << 0 << int(ReadStop::BadJson);
+        const QByteArray notObject = "[1,2,3]";
+        QTest::newRow("checksummed array") << (lineChecksum(notObject) + ' ' + notObject + '\n') << 0 << int(ReadStop::BadJson);
+        const QByteArray badOp = R"({"device":"x","seq":1,"hlc":"0000000000001000-00000","ops":[["id","title"]]})";
+        QTest::newRow("op of two") << (lineChecksum(badOp) + ' ' + badOp + '\n') << 0 << int(ReadStop::BadJson);
+        QTest::newRow("too long") << QByteArray(maxLineBytes + 1, 'a') << 0 << int(ReadStop::TooLong);
+    }
+
+    void readerStopsAtBadInput()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(int, lines);
+        QFETCH(int, stop);
+        const ReadResult read = readLines(data, 0, deviceA);
+        QCOMPARE(int(read.lines.size()), lines);
+        QCOMPARE(int(read.stop), stop);
+    }
+
+    void onlyOurOwnNamesAreRecognised_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("segment");
+        QTest::addColumn<bool>("snapshot");
+        QTest::newRow("segment") << "seg-1.jsonl" << true << false;
+        QTest::newRow("segment 12") << "seg-12.jsonl" << true << false;
+        QTest::newRow("snapshot") << "snap-0001734523456789-00002.jsonl.gz" << false << true;
+        QTest::newRow("part file") << ".seg-1.jsonl.0123456789abcdef.part" << false << false;
+        QTest::newRow("syncthing temp") << ".syncthing.seg-1.jsonl.tmp" << false << false;
+        QTest::newRow("syncthing conflict") << "seg-1.sync-conflict-20261218-120000-ABCDEFG.jsonl" << false << false;
+        QTest::newRow("nextcloud conflict") << "seg-1 (conflicted copy 2026-12-18 120000).jsonl" << false << false;
+        QTest::newRow("leading zero") << "seg-01.jsonl" << false << false;
+        QTest::newRow("seq zero") << "seg-0.jsonl" << false << false;
+        QTest::newRow("uncompressed snapshot") << "snap-0001734523456789-00002.jsonl" << false << false;
+    }
+
+    void onlyOurOwnNamesAreRecognised()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, segment);
+        QFETCH(bool, snapshot);
+        QCOMPARE(layout::segmentFirstSeq(name).has_value(), segment);
+        QCOMPARE(layout::snapshotClock(name).has_value(), snapshot);
+        QVERIFY(!layout::segmentFirstSeq(layout::temporaryName(QStringLiteral("seg-1.jsonl"))));
+    }
+
+    void deviceFolderNamesMustBeDeviceIds()
+    {
+        QVERIFY(layout::isDeviceId(deviceA));
+        for (const char *bad : {"..", ".", "", "0a1b2c3d-0000-4000-8000-00000000000a", "../0A1B2C3D-0000-4000-8000-00000000000A"})
+            QVERIFY2(!layout::isDeviceId(QLatin1String(bad)), bad);
+    }
+
+    void deviceInfoRoundTripsAndRefusesBadFiles()
+    {
+        const DeviceInfo info{1, deviceA, QStringLiteral("nonce")};
+        QCOMPARE(decodeDeviceInfo(encodeDeviceInfo(info)), std::optional<DeviceInfo>(info));
+        QCOMPARE(decodeDeviceInfo(R"({"format":2,"device":"0A1B2C3D-0000-4000-8000-00000000000A","nonce":"n"})")->format, 2);
+        for (const char *bad : {"", "{}", "[]", R"({"format":"1","device":"x"})", R"({"format":1,"device":".."})"})
+            QVERIFY2(!decodeDeviceInfo(bad), bad);
+    }
+
+    void clonedProfileNeedsANewIdentity_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("remoteNonce");
+        QTest::addColumn<int>("remoteHighestSeq");
+        QTest::addColumn<bool>("renew");
+        QTest::newRow("same profile") << "m1" << "n1" << 5 << false;
+        QTest::newRow("nothing remote yet") << "m1" << "" << 0 << false;
+        QTest::newRow("copied to another machine") << "m2" << "n1" << 5 << true;
+        QTest::newRow("another profile wrote our folder") << "m1" << "n2" << 5 << true;
+        QTest::newRow("restored from an old backup") << "m1" << "n1" << 9 << true;
+    }
+
+    void clonedProfileNeedsANewIdentity()
+    {
+        QFETCH(QString, machine);
+        QFETCH(QString, remoteNonce);
+        QFETCH(int, remoteHighestSeq);
+        QFETCH(bool, renew);
+        const LocalIdentity local{deviceA, QStringLiteral("n1"), QStringLiteral("m1"), 9};
+        std::optional<DeviceInfo> remote;
+        if (!remoteNonce.isEmpty())
+            remote = DeviceInfo{1, deviceA, remoteNonce};
+        QCOMPARE(needsNewIdentity(local, machine, remote, remoteHighestSeq), renew);
+        QVERIFY(layout::isDeviceId(newIdentity(machine).device));
+        QVERIFY(newIdentity(machine).nonce != newIdentity(machine).nonce);
+    }
+
+    void segmentsSealAt256KiB()
+    {
+        QVERIFY(!sealsBefore({1, 0}, layout::maxSegmentBytes * 2)); // a lone long line gets its own segment
+        QVERIFY(!sealsBefore({1, layout::maxSegmentBytes - 10}, 10));
+        QVERIFY(sealsBefore({1, layout::maxSegmentBytes - 10}, 11));
+    }
+
+    // Compaction keeps the older snapshot's history: a corrupt newest snapshot still leaves
+    // the older one plus every segment after it.
+    void compactionDeletesOnlyWhatTheOlderKeptSnapshotCovers()
+    {
+        const std::vector<std::int64_t> sealed{1, 10, 20, 30};
+        const CompactionPlan one = planCompaction(sealed, 40, {{QStringLiteral("snap-a"), 39}});
+        QVERIFY(one.deleteSegments.empty());
+        const CompactionPlan two = planCompaction(sealed, 40, {{QStringLiteral("snap-a"), 19}, {QStringLiteral("snap-b"), 39}});
+        QCOMPARE(two.deleteSegments, (std::vector<std::int64_t>{1, 10}));
+        QVERIFY(two.deleteSnapshots.empty());
+        const CompactionPlan three = planCompaction(sealed, 40, {{QStringLiteral("snap-a"), 9}, {QStringLiteral("snap-b"), 25},
+                                                                 {QStringLiteral("snap-c"), 39}});
+        QCOMPARE(three.deleteSegments, (std::vector<std::int64_t>{1, 10}));
+        QCOMPARE(three.deleteSnapshots, (std::vector<QString>{QStringLiteral("snap-a")}));
+    }
+
+    void snapshotRoundTripsAndRefusesAnythingDamaged()
+    {
+        Snapshot snapshot{deviceA, 42, {5000, 1}, {}};
+        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("title"), QStringLiteral("Hello"), {{4000, 0}, deviceB});
+        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("sortKey"), QStringLiteral("i"), {{4001, 0}, deviceA});
+        snapshot.state.merge(QStringLiteral("r2"), deletedField, true, {{4002, 0}, deviceA});
+        const QByteArray bytes = encodeSnapshot(snapshot);
+        QCOMPARE(bytes.left(2), QByteArray("\x1f\x8b")); // gzip
+        const auto decoded = decodeSnapshot(bytes, deviceA);
+        QVERIFY(decoded);
+        QCOMPARE(decoded->seq, 42);
+        QCOMPARE(decoded->hlc, (Hlc{5000, 1}));
+        QVERIFY(decoded->state == snapshot.state);
+
+        QVERIFY(!decodeSnapshot(bytes, deviceB));
+        QVERIFY(!decodeSnapshot({}, deviceA));
+        QVERIFY(!decodeSnapshot("garbage", deviceA));
+        for (qsizetype cut : {qsizetype(1), bytes.size() / 2, bytes.size() - 1})
+            QVERIFY(!decodeSnapshot(bytes.left(cut), deviceA));
+        // A well-compressed file whose record lines were cut short is refused by its end line.
+        const auto text = gzipDecompress(bytes, maxSnapshotBytes);
+        QVERIFY(text);
+        QList<QByteArray> lines = text->split('\n');
+        lines.removeAt(1);
+        QVERIFY(!decodeSnapshot(gzipCompress(lines.join('\n')), deviceA));
+    }
+
+    void decompressionStopsAtTheLimit()
+    {
+        const QByteArray zeros(1024 * 1024, '\0');
+        const QByteArray bomb = gzipCompress(zeros);
+        QVERIFY(bomb.size() < 10 * 1024);
+        QVERIFY(gzipDecompress(bomb, zeros.size()));
+        QVERIFY(!gzipDecompress(bomb, zeros.size() - 1));
+    }
+};
+
+QTEST_GUILESS_MAIN(SyncFormatTest)
+#include "tst_SyncFormat.moc"

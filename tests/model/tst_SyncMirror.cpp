@@ -1,0 +1,411 @@
+#include "model/sync/ContainerMirror.h"
+#include "model/sync/MemoryLocalReplica.h"
+#include "model/sync/MemoryTransport.h"
+#include "model/sync/Snapshot.h"
+#include "model/sync/SyncLayout.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrova::sync;
+
+namespace {
+
+const QString container = containerName(Entity::Snippet);
+
+LocalRecord snippet(const QString &id, int order, const QString &content)
+{
+    return {id,
+            {{QStringLiteral("title"), QJsonValue()},
+             {QStringLiteral("content"), content},
+             {QStringLiteral("isFolder"), false},
+             {QStringLiteral("expanded"), false},
+             {QStringLiteral("timestamp"), QJsonValue()},
+             {QStringLiteral("inFolder"), QJsonValue()}},
+            order};
+}
+
+// A device on a shared target (a folder every device sees at once, as with a WebDAV server).
+struct Device
+{
+    Device(SyncTransport &target, std::int64_t &time, std::int64_t skew = 0, QString machine = QStringLiteral("m"))
+        : local([&time, skew] { return time + skew; })
+        , mirror(std::make_unique<ContainerMirror>(Entity::Snippet, local, state, target, std::move(machine)))
+    {
+    }
+
+    ContainerMirror::Report sync() { return mirror->runCycle(); }
+    QString content(const QString &id) const
+    {
+        return local.records().value(id).fields.value(QStringLiteral("content")).toString();
+    }
+    QString dir() const { return layout::deviceDir(container, mirror->deviceId()); }
+
+    MemoryLocalReplica local;
+    MemorySyncStateStore state;
+    std::unique_ptr<ContainerMirror> mirror;
+};
+
+// A transport that fails its n-th write or remove, as a crash or a full disk would.
+class FaultyTransport final : public SyncTransport
+{
+public:
+    explicit FaultyTransport(MemoryTransport &inner) : m_inner(inner) {}
+
+    SyncResult<std::vector<RemoteEntry>> list(const QString &dir) override { return m_inner.list(dir); }
+    SyncResult<QByteArray> read(const QString &path, qint64 offset, qint64 maxBytes) override
+    {
+        return m_inner.read(path, offset, maxBytes);
+    }
+    SyncFailure write(const QString &path, const QByteArray &data) override
+    {
+        if (m_failAt == ++m_calls)
+            return SyncError{QStringLiteral("injected")};
+        return m_inner.write(path, data);
+    }
+    SyncFailure remove(const QString &path) override
+    {
+        if (m_failAt == ++m_calls)
+            return SyncError{QStringLiteral("injected")};
+        return m_inner.remove(path);
+    }
+    void failAt(int call)
+    {
+        m_failAt = call;
+        m_calls = 0;
+    }
+
+private:
+    MemoryTransport &m_inner;
+    int m_failAt = 0;
+    int m_calls = 0;
+};
+
+} // namespace
+
+class SyncMirrorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_target = std::make_unique<MemoryTransport>();
+        m_time = 1'766'059'200'000;
+    }
+
+    void snippetAddedOnOneDeviceAppearsOnTheOther()
+    {
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("hello")));
+        QVERIFY(a.sync().ok);
+        QVERIFY(b.sync().ok);
+        QCOMPARE(b.content(QStringLiteral("s1")), QStringLiteral("hello"));
+        QCOMPARE(b.local.records().value(QStringLiteral("s1")).rank, 0);
+        QVERIFY(m_target->files().contains(a.dir() + QStringLiteral("/device.json")));
+        QVERIFY(m_target->files().contains(a.dir() + QStringLiteral("/seg-1.jsonl")));
+        // Nothing changed: nothing more is written.
+        const auto before = m_target->files();
+        QCOMPARE(a.sync().linesExported + b.sync().linesExported, 0);
+        QCOMPARE(m_target->files(), before);
+    }
+
+    // A is an hour fast. B edits after seeing A's edit and still wins; A keeps its losing text.
+    void editMadeAfterSeeingAnotherWinsDespiteSkew()
+    {
+        Device a(*m_target, m_time, 3'600'000);
+        Device b(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("first")));
+        a.sync();
+        b.sync();
+        m_time += 1000;
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("by A")));
+        a.sync();
+        b.sync();
+        QCOMPARE(b.content(QStringLiteral("s1")), QStringLiteral("by A"));
+        b.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("by B, later")));
+        b.sync();
+        a.sync();
+        QCOMPARE(a.content(QStringLiteral("s1")), QStringLiteral("by B, later"));
+        QCOMPARE(b.content(QStringLiteral("s1")), QStringLiteral("by B, later"));
+        QVERIFY(std::any_of(a.state.revisions().begin(), a.state.revisions().end(),
+                            [](const Revision &r) { return r.content == QLatin1String("by A"); }));
+    }
+
+    // Concurrent edits: the greater (clock, device) wins on both, the loser is kept.
+    void concurrentEditsPickOneWinnerAndKeepTheLoser()
+    {
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("base")));
+        a.sync();
+        b.sync();
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("A")));
+        b.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("B")));
+        a.sync();
+        b.sync();
+        a.sync();
+        QCOMPARE(a.content(QStringLiteral("s1")), b.content(QStringLiteral("s1")));
+        const QString loser = a.content(QStringLiteral("s1")) == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
+        const auto &revisions = loser == QLatin1String("A") ? a.state.revisions() : b.state.revisions();
+        QVERIFY(std::any_of(revisions.begin(), revisions.end(), [&](const Revision &r) { return r.content == loser; }));
+    }
+
+    void badRemoteFilesAreSkippedAndGoodDataStillArrives_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"conflict copy", "part file", "garbage segment", "empty segment", "flipped byte",
+                                 "torn tail", "missing middle segment", "newer format", "stray folders"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void badRemoteFilesAreSkippedAndGoodDataStillArrives()
+    {
+        QFETCH(QString, kind);
+        Device a(*m_target, m_time);
+        a.mirror->setLimits({400, 100});
+        for (int i = 0; i < 6; ++i) {
+            a.local.put(snippet(QStringLiteral("s%1").arg(i), i, QStringLiteral("text %1").arg(i)));
+            a.sync();
+        }
+        auto &files = m_target->files();
+        const QString dir = a.dir();
+        const QStringList segments = [&] {
+            QStringList names;
+            for (const QString &path : files.keys()) {
+                if (path.startsWith(dir + QStringLiteral("/seg-")))
+                    names.append(path);
+            }
+            return names;
+        }();
+        QVERIFY(segments.size() >= 3);
+        const MemoryTransport::Files good = files;
+        const QString middle = segments[1];
+        const QString last = layout::segmentName(std::prev(a.mirror->state().outbox.end())->second.segment);
+        if (kind == QLatin1String("conflict copy"))
+            files.insert(dir + QStringLiteral("/seg-1.sync-conflict-20261218-1.jsonl"), QByteArray("x\n"));
+        else if (kind == QLatin1String("part file"))
+            files.insert(dir + QStringLiteral("/.seg-1.jsonl.0123.part"), QByteArray("half"));
+        else if (kind == QLatin1String("garbage segment"))
+            files.insert(dir + QStringLiteral("/seg-900.jsonl"), QByteArray("\x00\x01\xff garbage", 12));
+        else if (kind == QLatin1String("empty segment"))
+            files.insert(dir + QStringLiteral("/seg-901.jsonl"), QByteArray());
+        else if (kind == QLatin1String("flipped byte"))
+            files[middle][20] = static_cast<char>(files[middle][20] ^ 1);
+        else if (kind == QLatin1String("torn tail"))
+            files[dir + QLatin1Char('/') + last].chop(5);
+        else if (kind == QLatin1String("missing middle segment"))
+            files.remove(middle);
+        else if (kind == QLatin1String("newer format"))
+            files[dir + QStringLiteral("/device.json")] = encodeDeviceInfo({layout::formatVersion + 1, a.mirror->deviceId(), QStringLiteral("n")});
+        else if (kind == QLatin1String("stray folders"))
+            files.insert(container + QStringLiteral("/devices/../../etc/passwd"), QByteArray("x")), files.insert(container + QStringLiteral("/devices/notes/seg-1.jsonl"), good.first());
+
+        Device b(*m_target, m_time);
+        const ContainerMirror::Report first = b.sync();
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QCOMPARE(first.newerFormat, kind == QLatin1String("newer format"));
+        for (const LocalRecord &record : b.local.records())
+            QCOMPARE(record.fields, a.local.records().value(record.id).fields); // only good data was applied
+
+        // The good files arrive (the engine finishes its transfer, the user updates): all converge.
+        for (auto it = good.cbegin(); it != good.cend(); ++it)
+            files.insert(it.key(), it.value());
+        files.remove(dir + QStringLiteral("/seg-900.jsonl"));
+        files.remove(dir + QStringLiteral("/seg-901.jsonl"));
+        QVERIFY(b.sync().ok);
+        QCOMPARE(b.local.canonicalDump(), a.local.canonicalDump());
+    }
+
+    // Absence is never deletion: an emptied target, a vanished device folder or an
+    // unreachable server leaves the local library alone.
+    void absenceDeletesNothing_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"target emptied", "device folder deleted", "target unreachable", "container moved"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void absenceDeletesNothing()
+    {
+        QFETCH(QString, kind);
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("one")));
+        a.sync();
+        b.sync();
+        const QString before = b.local.canonicalDump();
+        QVERIFY(!before.isEmpty());
+        const MemoryTransport::Files saved = m_target->files();
+        if (kind == QLatin1String("target emptied")) {
+            m_target->files().clear();
+        } else if (kind == QLatin1String("device folder deleted")) {
+            for (const QString &path : saved.keys()) {
+                if (path.startsWith(a.dir()))
+                    m_target->files().remove(path);
+            }
+        } else if (kind == QLatin1String("target unreachable")) {
+            m_target->setFault([] { return SyncFailure(SyncError{QStringLiteral("Connection refused")}); });
+        } else {
+            MemoryTransport::Files moved;
+            for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+                moved.insert(QStringLiteral("elsewhere/") + it.key(), it.value());
+            m_target->files() = moved;
+        }
+        const ContainerMirror::Report report = b.sync();
+        QCOMPARE(report.ok, kind != QLatin1String("target unreachable"));
+        a.sync();
+        QCOMPARE(b.local.canonicalDump(), before);
+        QCOMPARE(a.local.canonicalDump(), before);
+
+        // Edits made meanwhile go out once the target is back, and a device that joins then
+        // still gets everything (the deleted folder was published again).
+        m_target->setFault({});
+        b.local.put(snippet(QStringLiteral("s2"), 1, QStringLiteral("two")));
+        QVERIFY(b.sync().ok);
+        QVERIFY(a.sync().ok);
+        QVERIFY(b.sync().ok);
+        Device c(*m_target, m_time);
+        QVERIFY(c.sync().ok);
+        QCOMPARE(a.local.canonicalDump(), b.local.canonicalDump());
+        QCOMPARE(c.local.canonicalDump(), b.local.canonicalDump());
+    }
+
+    // A failure at every single write (segment, device file, snapshot, removal) and at the
+    // outbox mark: the next cycle finishes the job, nothing is lost and nothing is doubled.
+    void failureAtAnyStepLosesAndDuplicatesNothing()
+    {
+        for (int failAt = 1; failAt <= 6; ++failAt) {
+            for (bool stateFails : {false, true}) {
+                init();
+                FaultyTransport faulty(*m_target);
+                Device a(faulty, m_time);
+                a.mirror->setLimits({300, 1});
+                Device b(*m_target, m_time);
+                for (int i = 0; i < 8; ++i) {
+                    a.local.put(snippet(QStringLiteral("s%1").arg(i), i, QStringLiteral("text %1").arg(i)));
+                    if (i == 5) {
+                        faulty.failAt(failAt);
+                        a.state.setFailing(stateFails);
+                    }
+                    a.sync();
+                    a.state.setFailing(false);
+                    b.sync();
+                }
+                a.sync();
+                a.sync();
+                b.sync();
+                QCOMPARE(b.local.canonicalDump(), a.local.canonicalDump());
+                QCOMPARE(a.local.records().size(), 8);
+                // Every sequence number is on the target exactly once (or covered by a snapshot).
+                QMap<std::int64_t, int> seen;
+                for (auto it = m_target->files().cbegin(); it != m_target->files().cend(); ++it) {
+                    if (!it.key().startsWith(a.dir() + QStringLiteral("/seg-")))
+                        continue;
+                    for (const SyncLine &line : readLines(it.value(), 0, a.mirror->deviceId()).lines)
+                        ++seen[line.seq];
+                }
+                for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+                    QVERIFY2(it.value() == 1, qPrintable(QStringLiteral("seq %1 at step %2").arg(it.key()).arg(failAt)));
+            }
+        }
+    }
+
+    // A device joining from snapshots and tails ends up where replaying everything gets, also
+    // when the newest snapshot is damaged.
+    void bootstrapFromSnapshotEqualsReplay_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"snapshot and tails", "no snapshot", "corrupt newest snapshot"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void bootstrapFromSnapshotEqualsReplay()
+    {
+        QFETCH(QString, kind);
+        Device a(*m_target, m_time);
+        const bool compacting = kind != QLatin1String("no snapshot");
+        a.mirror->setLimits(compacting ? ContainerMirror::Limits{600, 2} : ContainerMirror::Limits{600, 10000});
+        for (int i = 0; i < 60; ++i) {
+            m_time += 10;
+            a.local.put(snippet(QStringLiteral("s%1").arg(i % 25), i % 25, QStringLiteral("text %1").arg(i)));
+            if (i % 7 == 0)
+                a.local.remove(QStringLiteral("s%1").arg(i % 11));
+            a.sync();
+        }
+        QCOMPARE(!a.mirror->state().ownSnapshots.empty(), compacting);
+        if (kind == QLatin1String("corrupt newest snapshot")) {
+            QCOMPARE(a.mirror->state().ownSnapshots.size(), size_t(2));
+            m_target->files()[a.dir() + QLatin1Char('/') + a.mirror->state().ownSnapshots.back().name].chop(10);
+        }
+        Device c(*m_target, m_time);
+        const ContainerMirror::Report report = c.sync();
+        QVERIFY(report.ok);
+        QCOMPARE(report.warnings.isEmpty(), kind != QLatin1String("corrupt newest snapshot"));
+        QCOMPARE(c.local.canonicalDump(), a.local.canonicalDump());
+    }
+
+    // A profile copied to another machine must not write under the original's id.
+    void clonedProfileTakesANewDeviceId()
+    {
+        Device a(*m_target, m_time, 0, QStringLiteral("machine-1"));
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("one")));
+        a.sync();
+        const QString original = a.mirror->deviceId();
+
+        Device clone(*m_target, m_time, 0, QStringLiteral("machine-2"));
+        clone.state = a.state; // the copied profile
+        for (const LocalRecord &record : a.local.records())
+            clone.local.put(record);
+        clone.mirror = std::make_unique<ContainerMirror>(Entity::Snippet, clone.local, clone.state, *m_target, QStringLiteral("machine-2"));
+        clone.local.put(snippet(QStringLiteral("s2"), 1, QStringLiteral("two")));
+        QVERIFY(clone.sync().ok);
+        QVERIFY(clone.mirror->deviceId() != original);
+        a.sync();
+        QCOMPARE(a.mirror->deviceId(), original);
+        QCOMPARE(a.local.canonicalDump(), clone.local.canonicalDump());
+        Device late(*m_target, m_time);
+        late.sync();
+        QCOMPARE(late.local.canonicalDump(), a.local.canonicalDump());
+    }
+
+    // The user saves while a merge is being written: the merge steps back and the edit stays.
+    void saveDuringMergeIsNeverOverwritten()
+    {
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("from A")));
+        a.sync();
+        b.local.setBeforeApply([&] { b.local.put(snippet(QStringLiteral("s2"), 0, QStringLiteral("typed on B"))); });
+        const ContainerMirror::Report report = b.sync();
+        QVERIFY(report.retry);
+        QVERIFY(b.sync().ok);
+        a.sync();
+        QCOMPARE(b.content(QStringLiteral("s2")), QStringLiteral("typed on B"));
+        QCOMPARE(b.content(QStringLiteral("s1")), QStringLiteral("from A"));
+        QCOMPARE(a.local.canonicalDump(), b.local.canonicalDump());
+    }
+
+    void unreadableLocalStoreExportsNothing()
+    {
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("one")));
+        a.sync();
+        b.sync();
+        b.local.setUnreadable(true);
+        QVERIFY(!b.sync().ok);
+        b.local.setUnreadable(false);
+        a.sync();
+        QCOMPARE(a.local.records().size(), 1);
+    }
+
+private:
+    std::unique_ptr<MemoryTransport> m_target;
+    std::int64_t m_time = 0;
+};
+
+QTEST_GUILESS_MAIN(SyncMirrorTest)
+#include "tst_SyncMirror.moc"
