@@ -4,9 +4,12 @@
 #include "app/FloatingPanel.h"
 #include "app/PasteMenuHost.h"
 #include "app/InstanceService.h"
+#include "app/SceneWindows.h"
 #include "app/TrayItem.h"
+#include "app/TrayMenuHost.h"
 #include "model/PersistenceController.h"
 #include "platform/KeyCodes.h"
+#include "platform/PastePending.h"
 #include "platform/ShortcutRegistration.h"
 #include "platform/SystemPasteboard.h"
 #include "platform/X11ActiveWindow.h"
@@ -18,6 +21,8 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QWindow>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -176,9 +181,42 @@ void Kestrova_MacApp::openFirstRunIfDue()
 
 void Kestrova_MacApp::buildScenes()
 {
+    m_scenes = std::make_unique<SceneWindows>();
+    m_trayMenu = std::make_unique<TrayMenuHost>(TrayMenuHost::Parts{
+        [this] { return trayMenuEnvironment(); },
+        [this] { installPendingPasteObserver(); },
+    });
     m_tray = std::make_unique<TrayItem>();
     connect(m_tray.get(), &TrayItem::quitRequested, this, &Kestrova_MacApp::quitRequested);
+    connect(m_tray.get(), &TrayItem::activated, this, &Kestrova_MacApp::openTrayMenu);
     m_tray->show();
+}
+
+MenuEnvironment Kestrova_MacApp::trayMenuEnvironment()
+{
+    MenuEnvironment environment = panelMenuEnvironment();
+    environment.actions.openAddSnippetWindow = nullptr; // the tray's menu shows the page inside
+    environment.actions.openEditor = [this] { m_scenes->open(QStringLiteral("kestrova")); };
+    return environment;
+}
+
+void Kestrova_MacApp::openTrayMenu(const QRect &iconGeometry)
+{
+    m_trayFront = m_activeWindow->front();
+    m_trayMenu->open(iconGeometry);
+}
+
+void Kestrova_MacApp::installPendingPasteObserver()
+{
+    // Installed the first time the tray's menu shows and kept: one observer does for every
+    // later showing. It runs after the paste panel's own observer, which pastes first.
+    if (std::exchange(m_pendingPasteObserved, true))
+        return;
+    const auto pasteLater = [this] {
+        QTimer::singleShot(0, this, [this] { m_pasteMenu->performPendingPaste(m_trayFront); });
+    };
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, pasteLater);
+    connect(&m_trayMenu->window(), &FloatingPanel::resignedKey, this, pasteLater);
 }
 
 void Kestrova_MacApp::serve(InstanceService &service)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ActiveWindow.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
@@ -24,7 +25,9 @@ class ShortcutRegistration;
 class ObjectContext;
 class PersistenceController;
 class SystemPasteboard;
+class SceneWindows;
 class TrayItem;
+class TrayMenuHost;
 
 // The application value: runs the start-up sequence once, in order, on construction, then
 // only reacts. Each step is its own function so the order stays readable here.
@@ -68,6 +71,9 @@ private:
     void openFirstRunIfDue();     // 8
 
     MenuEnvironment panelMenuEnvironment();
+    MenuEnvironment trayMenuEnvironment();
+    void openTrayMenu(const QRect &iconGeometry);
+    void installPendingPasteObserver();
     void reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem);
 
     PersistenceController *m_persistence = nullptr; // the process's shared instance
@@ -85,6 +91,10 @@ private:
     std::unique_ptr<ShortcutRegistration> m_registration;
     std::unique_ptr<GlobalShortcuts> m_globalShortcuts;
     std::unique_ptr<PasteMenuHost> m_pasteMenu;
+    std::unique_ptr<SceneWindows> m_scenes;
+    std::unique_ptr<TrayMenuHost> m_trayMenu;
+    FrontWindow m_trayFront; // the window in front when the tray's menu opened
+    bool m_pendingPasteObserved = false;
     QString m_device;
     bool m_showMenu = false;
 };

@@ -73,11 +73,16 @@ void PasteMenuHost::panelResignedKey()
     disconnect(m_resignObserver);
     m_resignObserver = {};
     m_parts.panel.setContentView(nullptr);
+    performPendingPaste(m_front);
+}
+
+void PasteMenuHost::performPendingPaste(const FrontWindow &front)
+{
     if (!isPastePending())
         return;
     setPastePending(false);
-    m_parts.activeWindow.refocus(m_front);
-    const KeyStroke stroke = pasteStroke(isTerminal(m_front));
+    m_parts.activeWindow.refocus(front);
+    const KeyStroke stroke = pasteStroke(isTerminal(front));
     m_parts.synthesizer.post(stroke, m_parts.shortcutKeys ? m_parts.shortcutKeys() : QList<quint32>{});
 }
 

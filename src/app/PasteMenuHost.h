@@ -53,6 +53,10 @@ public:
 
     MenuView *menu() const;
 
+    // Posts the pending paste, if there is one, into front (given the keyboard back first) and
+    // clears the flag. The panel does it when it loses the keyboard; other menu hosts call it.
+    void performPendingPaste(const FrontWindow &front);
+
 signals:
     // The menu is on screen (benchmarks, tests).
     void menuShown();

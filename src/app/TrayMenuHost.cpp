@@ -1,0 +1,125 @@
+#include "app/TrayMenuHost.h"
+
+#include "app/VisualEffect.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace kestrova {
+
+namespace {
+
+constexpr int innerMargin = 1;
+
+// The menu on the translucent background with a margin around it. Passes the menu's size,
+// anchor and mask on to the window, grown by the margin.
+class TrayMenuContent : public VisualEffect
+{
+public:
+    explicit TrayMenuContent(MenuView *menu)
+        : m_menu(menu)
+    {
+        menu->setParent(this);
+        menu->move(innerMargin, innerMargin);
+        setFocusProxy(menu);
+        follow();
+    }
+
+    MenuView *menu() const { return m_menu; }
+
+    QSize sizeHint() const override
+    {
+        return m_menu->sizeHint().expandedTo(m_menu->minimumSizeHint()) + QSize(2 * innerMargin, 2 * innerMargin);
+    }
+
+    QPoint anchorOffset() const { return m_menu->anchorOffset(); }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            follow();
+        return VisualEffect::event(event);
+    }
+
+private:
+    void follow()
+    {
+        m_menu->resize(m_menu->sizeHint().expandedTo(m_menu->minimumSizeHint()));
+        setProperty("anchorOffset", anchorOffset());
+        QRegion region;
+        for (const QRect &part : m_menu->mask())
+            region += part.translated(innerMargin, innerMargin).adjusted(-innerMargin, -innerMargin, innerMargin, innerMargin);
+        if (region.isEmpty())
+            clearMask();
+        else
+            setMask(region);
+        updateGeometry();
+    }
+
+    MenuView *m_menu;
+};
+
+} // namespace
+
+QPoint trayMenuTopLeft(const QRect &icon, const QRect &available, QSize menu)
+{
+    const int x = std::clamp(icon.left(), available.left(), std::max(available.left(), available.right() + 1 - menu.width()));
+    const bool roomBelow = icon.bottom() + 1 + menu.height() <= available.bottom() + 1;
+    const int y = roomBelow ? icon.bottom() + 1 : icon.top() - menu.height();
+    return {x, std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - menu.height()))};
+}
+
+TrayMenuHost::TrayMenuHost(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+    , m_window(QRect(0, 0, MenuView::rootWidth, MenuView::rootMinimumHeight), m_presented)
+{
+    m_window.setObjectName(QStringLiteral("tray-menu"));
+    m_window.setWindowTitle(QStringLiteral("Kestrova"));
+    connect(&m_window, &FloatingPanel::resignedKey, this, [this] { m_window.setContentView(nullptr); });
+}
+
+MenuView *TrayMenuHost::menu() const
+{
+    auto *content = static_cast<TrayMenuContent *>(m_window.contentView());
+    return content ? content->menu() : nullptr;
+}
+
+void TrayMenuHost::open(const QRect &iconGeometry)
+{
+    const QRect icon = iconGeometry.isValid() ? iconGeometry : QRect(QCursor::pos(), QSize(1, 1));
+    QScreen *screen = QGuiApplication::screenAt(icon.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    MenuEnvironment environment = m_parts.environment ? m_parts.environment() : MenuEnvironment{};
+    environment.actions.dismiss = [this] { close(); };
+    auto *controls = new MenuControls;
+    auto *view = new MenuView(*controls, false, nullptr, std::move(environment));
+    controls->setParent(view);
+    auto *content = new TrayMenuContent(view);
+    const QRect available = screen->availableGeometry();
+    const QPoint topLeft = trayMenuTopLeft(icon, available, content->sizeHint());
+
+    m_window.setContentView(content);
+    m_window.setFrameTopLeftPoint(topLeft + view->anchorOffset());
+    m_window.orderFront();
+    m_window.makeKeyWindow();
+    if (m_parts.cameOnScreen)
+        m_parts.cameOnScreen();
+    emit menuShown();
+}
+
+void TrayMenuHost::close()
+{
+    if (m_window.isVisible())
+        m_window.close();
+}
+
+} // namespace kestrova
