@@ -1,10 +1,194 @@
 #include "app/DataCommands.h"
 
+#include "app/DeviceIdentity.h"
+#include "app/LibraryArchive.h"
+#include "model/DisplayName.h"
+#include "model/PersistenceController.h"
+#include "model/StoreLocation.h"
+#include "platform/Preferences.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringDecoder>
+#include <QUuid>
+
+#include <limits>
+
 namespace kestrova {
 
-CommandOutcome runDataCommandOnStore(const Command &, const QByteArray &)
+namespace {
+
+CommandOutcome storeFailure(const StoreError &error)
 {
-    return {ExitCode::Failure, {}, QStringLiteral("the library commands are not available in this build yet")};
+    return {ExitCode::Failure, {}, error.message};
+}
+
+// One line of a text listing: line breaks and other control characters become spaces.
+QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+template <typename Ptr>
+QByteArray jsonList(const QList<Ptr> &records)
+{
+    QJsonArray list;
+    for (const auto &record : records)
+        list.append(encodeRecord(*record));
+    return QJsonDocument(list).toJson(QJsonDocument::Indented);
+}
+
+CommandOutcome listSnippets(const Command &command, ObjectContext &context)
+{
+    auto library = context.fetchSnippets();
+    if (!library)
+        return storeFailure(library.error());
+    if (command.json)
+        return {ExitCode::Ok, jsonList(library.value()), {}};
+    QString text;
+    bool inFolder = false;
+    for (const SnippetPtr &snippet : library.value()) {
+        inFolder = inFolder || snippet->isFolder();
+        const bool indented = inFolder && !snippet->isFolder();
+        text += (indented ? QStringLiteral("    ") : QString()) + oneLine(displayName(*snippet)) + QLatin1Char('\n');
+    }
+    return {ExitCode::Ok, text.toUtf8(), {}};
+}
+
+CommandOutcome listHistory(const Command &command, ObjectContext &context)
+{
+    auto history = context.fetchClips();
+    if (!history)
+        return storeFailure(history.error());
+    if (command.json)
+        return {ExitCode::Ok, jsonList(history.value()), {}};
+    QString text;
+    for (const ClipPtr &clip : history.value())
+        text += QStringLiteral("%1  %2\n").arg(clip->position()).arg(oneLine(shortenedText(clip->content().value_or(QString()), 100)));
+    return {ExitCode::Ok, text.toUtf8(), {}};
+}
+
+std::optional<QString> decodeUtf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+CommandOutcome addSnippetCommand(const Command &command, const QByteArray &input, ObjectContext &context)
+{
+    const auto content = decodeUtf8(input);
+    if (!content)
+        return {ExitCode::BadInput, {}, QStringLiteral("standard input is not UTF-8 text")};
+    auto library = context.fetchSnippets();
+    if (!library)
+        return storeFailure(library.error());
+    addSnippet(context, library.value(), command.title, *content, command.folder);
+    if (auto failed = context.save())
+        return storeFailure(*failed);
+    return {};
+}
+
+CommandOutcome exportCommand(ObjectContext &context)
+{
+    auto exported = exportArchive(context);
+    if (auto *error = std::get_if<StoreError>(&exported))
+        return storeFailure(*error);
+    return {ExitCode::Ok, std::get<QByteArray>(std::move(exported)), {}};
+}
+
+CommandOutcome importCommand(const Command &command, const QByteArray &input, ObjectContext &context)
+{
+    const QString name = command.file == QLatin1String("-") ? QStringLiteral("standard input") : command.file;
+    if (input.size() > maxCommandInput)
+        return {ExitCode::BadInput, {}, QStringLiteral("%1 is too large").arg(name)};
+    auto decoded = decodeArchive(input);
+    if (auto *problem = std::get_if<QString>(&decoded))
+        return {ExitCode::BadInput, {}, QStringLiteral("%1: %2").arg(name, *problem)};
+    auto merged = importArchive(std::get<Archive>(decoded), context);
+    if (auto *error = std::get_if<StoreError>(&merged))
+        return storeFailure(*error);
+    return {};
+}
+
+SnippetPtr createRecord(ObjectContext &context, const QList<SnippetPtr> &items, int order, const QString &title,
+                        const QString &content, bool isFolder)
+{
+    SnippetPtr record = context.insertSnippet();
+    record->setId(QUuid::createUuid());
+    record->setIsFolder(isFolder);
+    record->setTimestamp(QDateTime::currentDateTime());
+    record->setTitle(title);
+    record->setContent(content);
+    for (const SnippetPtr &item : items) {
+        if (item->orderValue() >= order)
+            item->setOrder(item->orderValue() + 1);
+    }
+    record->setOrder(order);
+    return record;
+}
+
+} // namespace
+
+SnippetPtr addSnippet(ObjectContext &context, const QList<SnippetPtr> &library, const QString &title,
+                      const QString &content, const std::optional<QString> &folder)
+{
+    // A new folder and its snippet go after the last record: two more than its order.
+    if (!library.isEmpty() && library.last()->orderValue() > std::numeric_limits<qint16>::max() - 2) {
+        for (qsizetype i = 0; i < library.size(); ++i)
+            library.at(i)->setOrder(int(i));
+    }
+    QList<SnippetPtr> items = library;
+    int snippetOrder = 0;
+    if (folder) {
+        const auto existing = std::find_if(items.cbegin(), items.cend(), [&](const SnippetPtr &item) {
+            return item->isFolder() && item->title().value_or(QString()) == *folder;
+        });
+        if (existing != items.cend()) {
+            snippetOrder = (*existing)->orderValue() + 1;
+        } else {
+            const int folderOrder = items.isEmpty() ? 1 : items.last()->orderValue() + 1;
+            items.append(createRecord(context, items, folderOrder, *folder, QString(), true));
+            snippetOrder = folderOrder + 1;
+        }
+    }
+    return createRecord(context, items, snippetOrder, title, content, false);
+}
+
+CommandOutcome runDataCommand(const Command &command, const QByteArray &input, ObjectContext &context)
+{
+    switch (command.kind) {
+    case CommandKind::Snippets:
+        return listSnippets(command, context);
+    case CommandKind::History:
+        return listHistory(command, context);
+    case CommandKind::SnippetAdd:
+        return addSnippetCommand(command, input, context);
+    case CommandKind::Export:
+        return exportCommand(context);
+    case CommandKind::Import:
+        return importCommand(command, input, context);
+    default:
+        return {ExitCode::Usage, {}, QStringLiteral("not a data command")};
+    }
+}
+
+CommandOutcome runDataCommandOnStore(const Command &command, const QByteArray &input)
+{
+    const QString directory = storeDirectory();
+    if (directory.isEmpty())
+        return {ExitCode::Failure, {}, QStringLiteral("no folder for the library can be created")};
+    Preferences preferences;
+    PersistenceController persistence(directory, stderr);
+    persistence.setDeviceIdentifier(ensureDeviceIdentifier(preferences));
+    return runDataCommand(command, input, persistence.viewContext());
 }
 
 } // namespace kestrova

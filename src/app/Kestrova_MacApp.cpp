@@ -1,6 +1,7 @@
 #include "app/Kestrova_MacApp.h"
 
 #include "app/DeviceIdentity.h"
+#include "app/DataCommands.h"
 #include "app/FloatingPanel.h"
 #include "app/PasteMenuHost.h"
 #include "app/InstanceService.h"
@@ -224,6 +225,12 @@ void Kestrova_MacApp::serve(InstanceService &service)
     connect(&service, &InstanceService::quitRequested, this, &Kestrova_MacApp::quitRequested);
     connect(&service, &InstanceService::menuRequested, this, &Kestrova_MacApp::openPasteMenu);
     connect(&service, &InstanceService::addRequested, this, &Kestrova_MacApp::copyAndAdd);
+    // A private context per command: a failed import leaves nothing half-applied in the view
+    // context, and what it saves reaches the views through the usual merge.
+    service.setDataCommandRunner([this](const Command &command, const QByteArray &input) {
+        const auto context = m_persistence->newBackgroundContext();
+        return runDataCommand(command, input, *context);
+    });
 }
 
 } // namespace kestrova
