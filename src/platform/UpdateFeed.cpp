@@ -1,0 +1,104 @@
+#include "platform/UpdateFeed.h"
+
+#include <QHostAddress>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <openssl/evp.h>
+
+#include <memory>
+
+namespace kestrova {
+
+namespace {
+
+QList<qint64> versionParts(const QString &version)
+{
+    QList<qint64> parts;
+    for (const QString &part : version.split(QLatin1Char('.')))
+        parts << part.toLongLong();
+    while (parts.size() < 4)
+        parts << 0;
+    return parts;
+}
+
+} // namespace
+
+bool isValidVersion(const QString &version)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,3}$"));
+    return pattern.match(version).hasMatch();
+}
+
+int compareVersions(const QString &a, const QString &b)
+{
+    const QList<qint64> left = versionParts(a);
+    const QList<qint64> right = versionParts(b);
+    for (qsizetype i = 0; i < left.size(); ++i) {
+        if (left.at(i) != right.at(i))
+            return left.at(i) < right.at(i) ? -1 : 1;
+    }
+    return 0;
+}
+
+bool isAllowedUpdateUrl(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    const QString host = url.host();
+    return url.scheme() == QLatin1String("http")
+           && (host == QLatin1String("localhost") || QHostAddress(host).isLoopback());
+}
+
+std::variant<UpdateFeedEntry, QString> parseUpdateFeed(const QByteArray &json)
+{
+    if (json.size() > maxFeedBytes)
+        return QStringLiteral("the update feed is too large");
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (!document.isObject())
+        return QStringLiteral("the update feed is not a JSON object");
+    const QJsonObject object = document.object();
+
+    UpdateFeedEntry entry;
+    entry.version = object.value(QStringLiteral("version")).toString();
+    if (!isValidVersion(entry.version))
+        return QStringLiteral("the update feed has no valid version");
+    entry.url = QUrl(object.value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+    if (!isAllowedUpdateUrl(entry.url))
+        return QStringLiteral("the update feed's download address is not HTTPS");
+    const QJsonValue size = object.value(QStringLiteral("size"));
+    entry.size = size.isDouble() ? qint64(size.toDouble()) : 0;
+    if (entry.size < 1 || entry.size > maxUpdateBytes || double(entry.size) != size.toDouble())
+        return QStringLiteral("the update feed gives no valid download size");
+    const auto signature = QByteArray::fromBase64Encoding(
+        object.value(QStringLiteral("signature")).toString().toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!signature || signature.decoded.size() != 64)
+        return QStringLiteral("the update feed has no valid signature");
+    entry.signature = signature.decoded;
+    entry.notes = object.value(QStringLiteral("notes")).toString();
+    return entry;
+}
+
+bool verifyEd25519(const QByteArray &publicKey, const QByteArray &message, const QByteArray &signature)
+{
+    if (publicKey.size() != 32 || signature.size() != 64)
+        return false;
+    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                    reinterpret_cast<const unsigned char *>(publicKey.constData()), 32),
+        &EVP_PKEY_free);
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+        return false;
+    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()), 64,
+                            reinterpret_cast<const unsigned char *>(message.constData()),
+                            std::size_t(message.size()))
+           == 1;
+}
+
+} // namespace kestrova

@@ -1,0 +1,309 @@
+#include "platform/Updater.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QNetworkReply>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace kestrova {
+
+namespace {
+constexpr bool automaticallyChecksDefault = true;
+constexpr bool automaticallyDownloadsDefault = false;
+constexpr int maxRedirects = 5;
+} // namespace
+
+std::optional<UpdateFeedSettings> configuredUpdateFeed(const Preferences &preferences)
+{
+    const QString url = preferences.value(updaterprefs::feedUrl).toString().trimmed();
+    if (url.isEmpty())
+        return std::nullopt;
+    const auto key = QByteArray::fromBase64Encoding(preferences.value(updaterprefs::publicKey).toString().toLatin1(),
+                                                    QByteArray::AbortOnBase64DecodingErrors);
+    return UpdateFeedSettings{QUrl(url), key && key.decoded.size() == 32 ? key.decoded : QByteArray()};
+}
+
+Updater::Updater(Preferences &preferences, UpdateFeedSettings feed, QString currentVersion, QString cacheDir,
+                 QObject *parent)
+    : QObject(parent)
+    , m_preferences(preferences)
+    , m_feed(std::move(feed))
+    , m_currentVersion(std::move(currentVersion))
+    , m_cacheDir(std::move(cacheDir))
+{
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        m_abortReason = QStringLiteral("the server did not answer in time");
+        if (m_reply)
+            m_reply->abort();
+    });
+}
+
+Updater::~Updater()
+{
+    if (m_reply)
+        m_reply->abort();
+}
+
+bool Updater::automaticallyChecksForUpdates() const
+{
+    return m_preferences.value(updaterprefs::automaticallyChecks, automaticallyChecksDefault).toBool();
+}
+
+void Updater::setAutomaticallyChecksForUpdates(bool on)
+{
+    m_preferences.setValue(updaterprefs::automaticallyChecks, on);
+}
+
+bool Updater::automaticallyDownloadsUpdates() const
+{
+    return m_preferences.value(updaterprefs::automaticallyDownloads, automaticallyDownloadsDefault).toBool();
+}
+
+void Updater::setAutomaticallyDownloadsUpdates(bool on)
+{
+    m_preferences.setValue(updaterprefs::automaticallyDownloads, on);
+}
+
+QDateTime Updater::lastCheckTime() const
+{
+    return m_preferences.value(updaterprefs::lastCheck).toDateTime();
+}
+
+void Updater::checkForUpdates()
+{
+    startCheck(true);
+}
+
+void Updater::checkForUpdatesInBackground()
+{
+    startCheck(false);
+}
+
+void Updater::startCheck(bool userInitiated)
+{
+    if (m_busy)
+        return;
+    m_busy = true;
+    m_userInitiated = userInitiated;
+    m_entry.reset();
+    emit canCheckForUpdatesChanged(false);
+    m_preferences.setValue(updaterprefs::lastCheck, QDateTime::currentDateTimeUtc());
+    if (!isAllowedUpdateUrl(m_feed.feedUrl)) {
+        // Results always arrive later, never inside the call that asked.
+        QTimer::singleShot(0, this, [this] { fail(QStringLiteral("the update feed address is not HTTPS")); });
+        return;
+    }
+    m_feedBytes.clear();
+    QNetworkReply *reply = get(m_feed.feedUrl, maxFeedBytes);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { m_feedBytes += reply->readAll(); });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
+}
+
+QNetworkReply *Updater::get(const QUrl &url, qint64 cap)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maxRedirects);
+    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrova/%1").arg(m_currentVersion));
+    m_abortReason.clear();
+    QNetworkReply *reply = m_network.get(request);
+    m_reply = reply;
+    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
+        if (isAllowedUpdateUrl(target)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        m_abortReason = QStringLiteral("the server redirected to an address that is not HTTPS");
+        reply->abort();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, cap](qint64 received, qint64 total) {
+        if (received <= cap && total <= cap)
+            return;
+        m_abortReason = QStringLiteral("the server sent more than expected");
+        reply->abort();
+    });
+    m_deadline.start(m_timeout);
+    return reply;
+}
+
+QString Updater::replyError(QNetworkReply *reply) const
+{
+    if (!m_abortReason.isEmpty())
+        return m_abortReason;
+    if (reply->error() != QNetworkReply::NoError)
+        return reply->errorString();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200)
+        return QStringLiteral("the server answered with status %1").arg(status);
+    return {};
+}
+
+void Updater::feedArrived(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    m_deadline.stop();
+    m_feedBytes += reply->readAll();
+    if (const QString error = replyError(reply); !error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    auto parsed = parseUpdateFeed(m_feedBytes);
+    if (const auto *problem = std::get_if<QString>(&parsed)) {
+        fail(*problem);
+        return;
+    }
+    const auto &entry = std::get<UpdateFeedEntry>(parsed);
+    if (compareVersions(entry.version, m_currentVersion) <= 0) {
+        finish({UpdateCheckResult::Status::UpToDate, m_userInitiated, entry.version, {},
+                QStringLiteral("Kestrova %1 is the newest version.").arg(m_currentVersion)});
+        return;
+    }
+    m_entry = entry;
+    if (automaticallyDownloadsUpdates() && !m_feed.publicKey.isEmpty()) {
+        startDownload(entry);
+        return;
+    }
+    finish({UpdateCheckResult::Status::UpdateAvailable, m_userInitiated, entry.version, {},
+            QStringLiteral("Kestrova %1 is available (you have %2). Download it from %3")
+                .arg(entry.version, m_currentVersion, entry.url.toDisplayString())});
+}
+
+void Updater::startDownload(const UpdateFeedEntry &entry)
+{
+    if (!QDir().mkpath(m_cacheDir)) {
+        fail(QStringLiteral("could not create the folder %1").arg(m_cacheDir));
+        return;
+    }
+    m_download = std::make_unique<QTemporaryFile>(m_cacheDir + QStringLiteral("/partial-XXXXXX"));
+    if (!m_download->open()) {
+        fail(QStringLiteral("could not write into %1").arg(m_cacheDir));
+        return;
+    }
+    QNetworkReply *reply = get(entry.url, entry.size);
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
+        if (m_download->write(reply->readAll()) < 0) {
+            m_abortReason = QStringLiteral("could not write the download: %1").arg(m_download->errorString());
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { downloadArrived(reply); });
+}
+
+void Updater::downloadArrived(QNetworkReply *reply)
+{
+    reply->deleteLater();
+    m_deadline.stop();
+    std::unique_ptr<QTemporaryFile> download = std::move(m_download);
+    download->write(reply->readAll());
+    const UpdateFeedEntry entry = *m_entry;
+    QString error = replyError(reply);
+    if (error.isEmpty() && (!download->flush() || download->size() != entry.size))
+        error = QStringLiteral("the download is not the size the feed gives");
+    if (!error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    const uchar *bytes = download->map(0, download->size());
+    const bool verified = bytes
+                          && verifyEd25519(m_feed.publicKey,
+                                           QByteArray::fromRawData(reinterpret_cast<const char *>(bytes),
+                                                                   qsizetype(download->size())),
+                                           entry.signature);
+    if (bytes)
+        download->unmap(const_cast<uchar *>(bytes));
+    if (!verified) {
+        fail(QStringLiteral("its signature did not verify, so it was deleted"));
+        return;
+    }
+    // The name comes from the checked version only, never from the server.
+    const QString target = m_cacheDir + QStringLiteral("/kestrova-%1.update").arg(entry.version);
+    QFile::remove(target);
+    download->close();
+    if (!download->rename(target)) {
+        fail(QStringLiteral("could not keep the download as %1").arg(target));
+        return;
+    }
+    download->setAutoRemove(false);
+    finish({UpdateCheckResult::Status::UpdateAvailable, m_userInitiated, entry.version, target,
+            QStringLiteral("Kestrova %1 is available (you have %2). It was downloaded and its signature verified: "
+                           "%3")
+                .arg(entry.version, m_currentVersion, target)});
+}
+
+void Updater::fail(const QString &reason)
+{
+    const QString message =
+        m_entry ? QStringLiteral("Kestrova %1 is available, but its download failed: %2.").arg(m_entry->version, reason)
+                : QStringLiteral("Could not check for updates: %1.").arg(reason);
+    finish({UpdateCheckResult::Status::Failed, m_userInitiated, m_entry ? m_entry->version : QString(), {}, message});
+}
+
+void Updater::finish(UpdateCheckResult result)
+{
+    m_download.reset();
+    m_busy = false;
+    emit canCheckForUpdatesChanged(true);
+    emit checkFinished(result);
+}
+
+std::unique_ptr<UpdaterController> UpdaterController::create(Preferences &preferences, const QString &currentVersion,
+                                                             QObject *parent)
+{
+    const auto feed = configuredUpdateFeed(preferences);
+    if (!feed)
+        return nullptr;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
+                          + QStringLiteral("/Kestrova/updates");
+    return std::make_unique<UpdaterController>(preferences, *feed, currentVersion, cache, parent);
+}
+
+UpdaterController::UpdaterController(Preferences &preferences, UpdateFeedSettings feed,
+                                     const QString &currentVersion, const QString &cacheDir, QObject *parent)
+    : QObject(parent)
+    , m_updater(preferences, std::move(feed), currentVersion, cacheDir)
+    , m_presenter(&showUpdateResult)
+{
+    connect(&m_updater, &Updater::checkFinished, this, [this](const UpdateCheckResult &result) {
+        const bool news = result.status == UpdateCheckResult::Status::UpdateAvailable;
+        if ((result.userInitiated || news) && m_presenter)
+            m_presenter(result);
+    });
+    connect(&m_schedule, &QTimer::timeout, this, &UpdaterController::tick);
+}
+
+void UpdaterController::startUpdater()
+{
+    // The first look waits a little, so that start-up and login stay quick.
+    QTimer::singleShot(std::chrono::seconds(30), this, &UpdaterController::tick);
+    m_schedule.start(std::chrono::hours(1));
+}
+
+bool UpdaterController::isCheckDue(const QDateTime &lastCheck, const QDateTime &now)
+{
+    // A last check in the future means the clock was changed: check rather than wait for it.
+    return !lastCheck.isValid() || lastCheck > now || lastCheck.secsTo(now) >= 24 * 60 * 60;
+}
+
+void UpdaterController::tick()
+{
+    if (m_updater.automaticallyChecksForUpdates()
+        && isCheckDue(m_updater.lastCheckTime(), QDateTime::currentDateTimeUtc()))
+        m_updater.checkForUpdatesInBackground();
+}
+
+void showUpdateResult(const UpdateCheckResult &result)
+{
+    const auto icon = result.status == UpdateCheckResult::Status::Failed ? QMessageBox::Warning
+                                                                         : QMessageBox::Information;
+    auto *box = new QMessageBox(icon, QStringLiteral("Software Update"), result.message, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
+
+} // namespace kestrova
