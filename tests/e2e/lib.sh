@@ -156,3 +156,28 @@ start_kestrova_with_shortcuts() {
   start_kestrova "$@"
   wait_for 10 tray_has_icon kestrova || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "Kestrova did not start"; }
 }
+
+# visible_window_geometry CLASS WIDTH: "X Y W H" of the first visible window of that WM_CLASS and width.
+visible_window_geometry() {
+  local w
+  for w in $(xdotool search --onlyvisible --class "$1" 2>/dev/null); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    if [ "$WIDTH" = "$2" ]; then echo "$X $Y $WIDTH $HEIGHT"; return 0; fi
+  done
+  return 1
+}
+
+# open_tray_menu: left-click the tray icon; the menu window's "X Y W H" in TRAY_MENU. A click
+# that comes while the icon is still being embedded is lost, so it clicks again, a few times.
+open_tray_menu() {
+  local icon attempt; icon=$(tray_icon_window kestrova)
+  [ -n "$icon" ] || fail "no tray icon to click"
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove --window "$icon" 4 4 click 1
+    if wait_for 1 visible_window_geometry kestrova 252; then
+      TRAY_MENU=$(visible_window_geometry kestrova 252)
+      return 0
+    fi
+  done
+  fail "the tray icon opened no menu window"
+}
