@@ -8,6 +8,7 @@
 #include "app/SceneWindows.h"
 #include "app/TrayItem.h"
 #include "app/TrayMenuHost.h"
+#include "editor/AddSnippet.h"
 #include "model/PersistenceController.h"
 #include "platform/KeyCodes.h"
 #include "platform/PastePending.h"
@@ -116,7 +117,7 @@ void Kestrova_MacApp::registerShortcuts()
         *m_synthesizer,
         *m_activeWindow,
         [this] { return panelMenuEnvironment(); },
-        [] {},
+        [this] { openAddSnippetWindow(true, viewContext(), m_pasteboard.get()); },
         [terminalClasses] { return parseWindowClasses(terminalClasses->value()); },
         [this] {
             QList<quint32> keys;
@@ -163,6 +164,10 @@ MenuEnvironment Kestrova_MacApp::panelMenuEnvironment()
     MenuEnvironment environment;
     environment.preferences = m_preferences.get();
     environment.actions.quit = [this] { emit quitRequested(); };
+    // "Quick Add..." in the panel opens a window of its own through a fresh Funcs.
+    environment.actions.openAddSnippetWindow = [this] {
+        Funcs(nullptr, m_pasteboard.get()).openAddSnippet(false, viewContext());
+    };
     return environment;
 }
 
@@ -197,6 +202,9 @@ MenuEnvironment Kestrova_MacApp::trayMenuEnvironment()
 {
     MenuEnvironment environment = panelMenuEnvironment();
     environment.actions.openAddSnippetWindow = nullptr; // the tray's menu shows the page inside
+    environment.addPage = [this](std::function<void()> close, QWidget *parent) -> QWidget * {
+        return new AddSnippet(AddSnippetEnvironment{&viewContext(), m_pasteboard.get(), std::move(close)}, parent);
+    };
     environment.actions.openEditor = [this] { m_scenes->open(QStringLiteral("kestrova")); };
     return environment;
 }
