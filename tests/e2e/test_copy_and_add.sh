@@ -30,6 +30,14 @@ wait_for 5 clipboard_is "first selection" || fail "the selection was not copied 
 [ "$(last_copy)" == 4 ] || fail "the copy chord carried state $(last_copy), not Control alone: $(cat "$FRONT_OUT.keys")"
 wait_for 2 no_keys_down || fail "keys left down: $(keys_down)"
 
+# Half a second later the Add Snippet window opens in front; close it and go back to the front
+# application.
+add_window() { xdotool search --onlyvisible --name '^Add Snippet$' 2>/dev/null | head -n1; }
+wait_for 5 add_window || fail "no Add Snippet window after the copy"
+xdotool windowclose "$(add_window)"
+xdotool windowactivate --sync "$FRONT_WINDOW"
+wait_for 5 front_has_focus || fail "front application did not get the focus back"
+
 # The user keeps Shift and Super down after letting go of C: past the wait, Kestrova releases
 # them itself and copies with Control alone.
 select_all_text "second selection"
