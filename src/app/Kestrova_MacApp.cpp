@@ -10,14 +10,18 @@
 #include "app/TrayMenuHost.h"
 #include "editor/AddSnippet.h"
 #include "model/PersistenceController.h"
+#include "platform/AutostartLoginItem.h"
 #include "platform/KeyCodes.h"
 #include "platform/PastePending.h"
 #include "platform/ShortcutRegistration.h"
 #include "platform/SystemPasteboard.h"
+#include "platform/Updater.h"
 #include "platform/X11ActiveWindow.h"
 #include "platform/X11Connection.h"
 #include "platform/X11GlobalShortcuts.h"
 #include "platform/X11KeySynthesizer.h"
+#include "settings/FirstLoadView.h"
+#include "settings/SettingsView.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -65,10 +69,19 @@ void Kestrova_MacApp::createPreferenceCells()
     m_deviceCell = std::make_unique<Preference<QString>>(prefs::deviceCell(*m_preferences));
     m_firstLoad = std::make_unique<Preference<bool>>(prefs::firstLoadCell(*m_preferences));
     m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences);
+    m_loginItem = std::make_unique<AutostartLoginItem>();
 }
 
 void Kestrova_MacApp::createUpdater()
 {
+    m_updaterController = UpdaterController::create(*m_preferences, QCoreApplication::applicationVersion());
+    if (m_updaterController)
+        m_updaterController->startUpdater();
+}
+
+SettingsFacilities Kestrova_MacApp::settingsFacilities()
+{
+    return {*m_preferences, *m_shortcuts, *m_loginItem, m_registration.get()};
 }
 
 void Kestrova_MacApp::createPanel()
@@ -181,13 +194,48 @@ void Kestrova_MacApp::copyAndAdd()
     m_pasteMenu->copyAndAdd();
 }
 
+// The onboarding flow; finishing it closes the window that shows it.
+std::unique_ptr<QWidget> Kestrova_MacApp::onboardingContent()
+{
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    auto view = std::make_unique<FirstLoadView>(settingsFacilities(), [shown] {
+        if (*shown)
+            (*shown)->window()->close();
+    });
+    *shown = view.get();
+    return view;
+}
+
 void Kestrova_MacApp::openFirstRunIfDue()
 {
+    if (!m_firstLoad->value())
+        return;
+    QWidget *window = hostInWindow(onboardingContent(), QStringLiteral("Kestrova Setup"),
+                                   QStringLiteral("first-run"), false, true);
+    centreWindow(*window);
+    raiseWindow(*window);
+}
+
+void Kestrova_MacApp::declareScenes()
+{
+    Scene welcome;
+    welcome.identifier = QStringLiteral("welcome-view");
+    welcome.title = QStringLiteral("Welcome to Kestrova!");
+    welcome.content = [this] { return onboardingContent(); };
+    m_scenes->declare(welcome);
+
+    Scene settings;
+    settings.identifier = QStringLiteral("settings");
+    settings.title = QStringLiteral("Kestrova Settings");
+    settings.sizedToContent = true;
+    settings.content = [this] { return std::make_unique<SettingsView>(settingsFacilities(), m_updaterController.get()); };
+    m_scenes->declare(settings);
 }
 
 void Kestrova_MacApp::buildScenes()
 {
     m_scenes = std::make_unique<SceneWindows>();
+    declareScenes();
     m_trayMenu = std::make_unique<TrayMenuHost>(TrayMenuHost::Parts{
         [this] { return trayMenuEnvironment(); },
         [this] { installPendingPasteObserver(); },
@@ -206,6 +254,13 @@ MenuEnvironment Kestrova_MacApp::trayMenuEnvironment()
         return new AddSnippet(AddSnippetEnvironment{&viewContext(), m_pasteboard.get(), std::move(close)}, parent);
     };
     environment.actions.openEditor = [this] { m_scenes->open(QStringLiteral("kestrova")); };
+    environment.settingsPage = [this](QWidget *parent) {
+        return new SettingsView(settingsFacilities(), m_updaterController.get(), parent);
+    };
+    if (UpdaterController *controller = m_updaterController.get()) {
+        environment.actions.canCheckForUpdates = [controller] { return controller->updater().canCheckForUpdates(); };
+        environment.actions.checkForUpdates = [controller] { controller->updater().checkForUpdates(); };
+    }
     return environment;
 }
 
@@ -233,6 +288,8 @@ void Kestrova_MacApp::serve(InstanceService &service)
     connect(&service, &InstanceService::quitRequested, this, &Kestrova_MacApp::quitRequested);
     connect(&service, &InstanceService::menuRequested, this, &Kestrova_MacApp::openPasteMenu);
     connect(&service, &InstanceService::addRequested, this, &Kestrova_MacApp::copyAndAdd);
+    connect(&service, &InstanceService::editorRequested, this, [this] { m_scenes->open(QStringLiteral("kestrova")); });
+    connect(&service, &InstanceService::settingsRequested, this, [this] { m_scenes->open(QStringLiteral("settings")); });
     // A private context per command: a failed import leaves nothing half-applied in the view
     // context, and what it saves reaches the views through the usual merge.
     service.setDataCommandRunner([this](const Command &command, const QByteArray &input) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 class QClipboard;
+class QWidget;
 
 namespace kestrova {
 
@@ -19,6 +20,7 @@ class FloatingPanel;
 class GlobalShortcuts;
 class InstanceService;
 class KeySynthesizer;
+class LoginItem;
 struct MenuEnvironment;
 class PasteMenuHost;
 class ShortcutRegistration;
@@ -28,6 +30,8 @@ class SystemPasteboard;
 class SceneWindows;
 class TrayItem;
 class TrayMenuHost;
+class UpdaterController;
+struct SettingsFacilities;
 
 // The application value: runs the start-up sequence once, in order, on construction, then
 // only reacts. Each step is its own function so the order stays readable here.
@@ -70,6 +74,9 @@ private:
     void registerShortcuts();     // 7
     void openFirstRunIfDue();     // 8
 
+    SettingsFacilities settingsFacilities();
+    std::unique_ptr<QWidget> onboardingContent();
+    void declareScenes();
     MenuEnvironment panelMenuEnvironment();
     MenuEnvironment trayMenuEnvironment();
     void openTrayMenu(const QRect &iconGeometry);
@@ -83,6 +90,8 @@ private:
     std::unique_ptr<Preference<QString>> m_deviceCell;
     std::unique_ptr<Preference<bool>> m_firstLoad;
     std::unique_ptr<ShortcutStore> m_shortcuts;
+    std::unique_ptr<LoginItem> m_loginItem;
+    std::unique_ptr<UpdaterController> m_updaterController; // none without a configured feed
     std::unique_ptr<SystemPasteboard> m_pasteboard;
     std::unique_ptr<TrayItem> m_tray;
     std::unique_ptr<FloatingPanel> m_window;

@@ -1,5 +1,9 @@
 #include "app/SceneWindows.h"
 
+#include "app/VisualEffect.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kestrova {
@@ -42,20 +46,43 @@ QList<QWidget *> SceneWindows::windows(const QString &identifier) const
 
 QWidget *SceneWindows::create(const Scene &scene)
 {
-    auto *window = new QWidget(nullptr, Qt::Window);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setObjectName(scene.identifier);
-    window->setWindowRole(scene.identifier);
-    window->setWindowTitle(scene.title);
-    auto *layout = new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (scene.sizedToContent)
-        layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(scene.content().release());
+    QWidget *window = hostInWindow(scene.content(), scene.title, scene.identifier, scene.sizedToContent,
+                                   scene.translucent);
+    centreWindow(*window);
     auto &open = m_open[scene.identifier];
     open.removeAll(nullptr);
     open.append(window);
     return window;
+}
+
+QWidget *hostInWindow(std::unique_ptr<QWidget> content, const QString &title, const QString &role,
+                      bool sizedToContent, bool translucent)
+{
+    QWidget *window = translucent ? new VisualEffect : new QWidget;
+    window->setWindowFlags(Qt::Window);
+    if (translucent && VisualEffect::wantsTranslucency())
+        window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(role);
+    window->setWindowRole(role);
+    window->setWindowTitle(title);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (sizedToContent)
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->addWidget(content.release());
+    return window;
+}
+
+void centreWindow(QWidget &window)
+{
+    QScreen *screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    window.adjustSize();
+    QRect frame = window.frameGeometry();
+    frame.moveCenter(screen->availableGeometry().center());
+    window.move(frame.topLeft());
 }
 
 void raiseWindow(QWidget &window)

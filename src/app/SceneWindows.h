@@ -24,6 +24,7 @@ struct Scene
     QString title;
     Kind kind = Kind::Window;
     bool sizedToContent = false; // takes its content's size and cannot be resized beyond it
+    bool translucent = false;    // the translucent background behind the content
     std::function<std::unique_ptr<QWidget>()> content;
 };
 
@@ -54,7 +55,15 @@ private:
     QHash<QString, QList<QPointer<QWidget>>> m_open;
 };
 
+// A new top-level window (deleted when closed) showing content, not shown yet. Its role is the
+// X11 window role; a translucent one has the translucent background behind the content.
+QWidget *hostInWindow(std::unique_ptr<QWidget> content, const QString &title, const QString &role,
+                      bool sizedToContent, bool translucent);
+
 // Brings a window to the front and gives it the keyboard.
 void raiseWindow(QWidget &window);
+
+// Centres a window on the screen it is on (the primary screen before it is shown).
+void centreWindow(QWidget &window);
 
 } // namespace kestrova

@@ -181,3 +181,10 @@ open_tray_menu() {
   done
   fail "the tray icon opened no menu window"
 }
+
+# window_geometry ID: sets X Y WIDTH HEIGHT of a window's inside, in root coordinates
+# (xdotool's own geometry is off by the frame under openbox).
+window_geometry() {
+  eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print "X=" $NF} /Absolute upper-left Y/ {print "Y=" $NF}
+                                   /^ *Width:/ {print "WIDTH=" $NF} /^ *Height:/ {print "HEIGHT=" $NF}')"
+}
