@@ -2,18 +2,15 @@
 
 #include "app/DeviceIdentity.h"
 #include "app/LibraryArchive.h"
+#include "editor/AddSnippetModel.h"
 #include "model/DisplayName.h"
 #include "model/PersistenceController.h"
 #include "model/StoreLocation.h"
 #include "platform/Preferences.h"
 
-#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStringDecoder>
-#include <QUuid>
-
-#include <limits>
 
 namespace kestrova {
 
@@ -118,48 +115,20 @@ CommandOutcome importCommand(const Command &command, const QByteArray &input, Ob
     return {};
 }
 
-SnippetPtr createRecord(ObjectContext &context, const QList<SnippetPtr> &items, int order, const QString &title,
-                        const QString &content, bool isFolder)
-{
-    SnippetPtr record = context.insertSnippet();
-    record->setId(QUuid::createUuid());
-    record->setIsFolder(isFolder);
-    record->setTimestamp(QDateTime::currentDateTime());
-    record->setTitle(title);
-    record->setContent(content);
-    for (const SnippetPtr &item : items) {
-        if (item->orderValue() >= order)
-            item->setOrder(item->orderValue() + 1);
-    }
-    record->setOrder(order);
-    return record;
-}
-
 } // namespace
 
 SnippetPtr addSnippet(ObjectContext &context, const QList<SnippetPtr> &library, const QString &title,
                       const QString &content, const std::optional<QString> &folder)
 {
-    // A new folder and its snippet go after the last record: two more than its order.
-    if (!library.isEmpty() && library.last()->orderValue() > std::numeric_limits<qint16>::max() - 2) {
-        for (qsizetype i = 0; i < library.size(); ++i)
-            library.at(i)->setOrder(int(i));
-    }
-    QList<SnippetPtr> items = library;
-    int snippetOrder = 0;
+    NewSnippet fields{title, content, {}, noFolder};
     if (folder) {
-        const auto existing = std::find_if(items.cbegin(), items.cend(), [&](const SnippetPtr &item) {
+        const auto existing = std::find_if(library.cbegin(), library.cend(), [&](const SnippetPtr &item) {
             return item->isFolder() && item->title().value_or(QString()) == *folder;
         });
-        if (existing != items.cend()) {
-            snippetOrder = (*existing)->orderValue() + 1;
-        } else {
-            const int folderOrder = items.isEmpty() ? 1 : items.last()->orderValue() + 1;
-            items.append(createRecord(context, items, folderOrder, *folder, QString(), true));
-            snippetOrder = folderOrder + 1;
-        }
+        fields.selectedFolder = existing != library.cend() ? (*existing)->order() : createNewFolder;
+        fields.newFolder = *folder;
     }
-    return createRecord(context, items, snippetOrder, title, content, false);
+    return addNewSnippet(context, library, fields);
 }
 
 CommandOutcome runDataCommand(const Command &command, const QByteArray &input, ObjectContext &context)

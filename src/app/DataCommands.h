@@ -13,10 +13,10 @@ CommandOutcome runDataCommand(const Command &command, const QByteArray &input, O
 // The same on the stores themselves, for when no Kestrova is running.
 CommandOutcome runDataCommandOnStore(const Command &command, const QByteArray &input);
 
-// Where "snippet add" puts a new snippet, as the Add Snippet window does: without a folder it
+// Where "snippet add" puts a new snippet, by the Add Snippet window's rules: without a folder it
 // becomes the first record of the library; with one, the first snippet of the first folder of
-// that title, which is appended to the library first when there is none. Orders that would
-// pass the 16-bit range are first renumbered compactly. Not saved.
+// that title, or of a new folder of that title appended to the library when there is none.
+// Not saved.
 SnippetPtr addSnippet(ObjectContext &context, const QList<SnippetPtr> &library, const QString &title,
                       const QString &content, const std::optional<QString> &folder);
 
