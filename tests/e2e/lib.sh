@@ -45,8 +45,18 @@ dbus_name_owned() {
     org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
 }
 
+# skip_first_run: a new profile says the walkthrough is done, so its window does not take the
+# focus a test gives its front application. Tests of the walkthrough set KESTROVA_E2E_FIRST_RUN=1.
+skip_first_run() {
+  local config="$XDG_CONFIG_HOME/Kestrova/Kestrova.conf"
+  [ -z "${KESTROVA_E2E_FIRST_RUN:-}" ] && [ ! -e "$config" ] || return 0
+  mkdir -p "$(dirname "$config")"
+  printf '[General]\nfirstLoad=false\n' >"$config"
+}
+
 # Starts Kestrova in the background; its PID in KESTROVA_PID, its output in $KESTROVA_E2E_WORK/kestrova.log.
 start_kestrova() {
+  skip_first_run
   "$KESTROVA_BIN" "$@" >"$KESTROVA_E2E_WORK/kestrova.log" 2>&1 &
   KESTROVA_PID=$!
 }

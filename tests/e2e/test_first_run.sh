@@ -3,6 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 config="$XDG_CONFIG_HOME/Kestrova/Kestrova.conf"
+export KESTROVA_E2E_FIRST_RUN=1
 
 start_kestrova
 wait_for 10 tray_has_icon kestrova || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "no tray icon"; }
