@@ -9,6 +9,7 @@
 #include "app/TrayItem.h"
 #include "app/TrayMenuHost.h"
 #include "editor/AddSnippet.h"
+#include "model/LiveQuery.h"
 #include "model/PersistenceController.h"
 #include "platform/AutostartLoginItem.h"
 #include "platform/KeyCodes.h"
@@ -206,6 +207,26 @@ std::unique_ptr<QWidget> Kestrova_MacApp::onboardingContent()
     return view;
 }
 
+// The Add Snippet form of the declared windows; it closes the window that shows it.
+std::unique_ptr<QWidget> Kestrova_MacApp::addSnippetContent(bool doCopy)
+{
+    auto shown = std::make_shared<QPointer<QWidget>>();
+    const auto dismiss = [shown] {
+        if (*shown)
+            (*shown)->window()->close();
+    };
+    std::unique_ptr<AddSnippet> form;
+    if (doCopy) {
+        auto *items = new LiveQuery(viewContext(), Entity::Snippet);
+        form = std::make_unique<AddSnippet>(dismiss, viewContext(), *items, true, m_pasteboard.get());
+        items->setParent(form.get());
+    } else {
+        form = std::make_unique<AddSnippet>(AddSnippetEnvironment{&viewContext(), m_pasteboard.get(), dismiss});
+    }
+    *shown = form.get();
+    return form;
+}
+
 void Kestrova_MacApp::openFirstRunIfDue()
 {
     if (!m_firstLoad->value())
@@ -223,6 +244,17 @@ void Kestrova_MacApp::declareScenes()
     welcome.title = QStringLiteral("Welcome to Kestrova!");
     welcome.content = [this] { return onboardingContent(); };
     m_scenes->declare(welcome);
+
+    for (const bool doCopy : {false, true}) {
+        Scene add;
+        add.identifier = doCopy ? QStringLiteral("add-snippet-copy") : QStringLiteral("add-snippet");
+        add.title = QStringLiteral("Add Snippet");
+        add.kind = Scene::Kind::WindowGroup;
+        add.sizedToContent = true;
+        add.translucent = true;
+        add.content = [this, doCopy] { return addSnippetContent(doCopy); };
+        m_scenes->declare(add);
+    }
 
     Scene settings;
     settings.identifier = QStringLiteral("settings");

@@ -76,6 +76,7 @@ private:
 
     SettingsFacilities settingsFacilities();
     std::unique_ptr<QWidget> onboardingContent();
+    std::unique_ptr<QWidget> addSnippetContent(bool doCopy);
     void declareScenes();
     MenuEnvironment panelMenuEnvironment();
     MenuEnvironment trayMenuEnvironment();

@@ -25,6 +25,23 @@ expect_exit 0 "$KESTROVA_BIN"
 expect_exit 2 "$KESTROVA_BIN" menu extra
 kill -0 "$KESTROVA_PID" || fail "a usage error ended Kestrova"
 
+# "kestrova menu" opens the paste menu next to the pointer, as the shortcut does.
+xdotool mousemove 400 300
+expect_exit 0 "$KESTROVA_BIN" menu
+wait_for 5 visible_window_geometry kestrova 250 || fail "kestrova menu opened no panel"
+read -r x y _ _ <<<"$(visible_window_geometry kestrova 250)"
+[ "$x" -eq 405 ] && [ "$y" -eq 300 ] || fail "panel at $x,$y, not next to the pointer at 400,300"
+xdotool key Escape
+panel_closed() { ! visible_window_geometry kestrova 250 >/dev/null; }
+wait_for 5 panel_closed || fail "Escape did not close the panel"
+
+# "kestrova settings" opens the one settings window.
+expect_exit 0 "$KESTROVA_BIN" settings
+settings=$(xdotool search --sync --onlyvisible --name '^Kestrova Settings$' | head -n1)
+expect_exit 0 "$KESTROVA_BIN" settings
+[ "$(xdotool search --onlyvisible --name '^Kestrova Settings$' | wc -l)" -eq 1 ] || fail "a second settings window"
+[ "$(xprop -id "$settings" WM_WINDOW_ROLE)" = 'WM_WINDOW_ROLE(STRING) = "settings"' ] || fail "settings window role"
+
 expect_exit 0 "$KESTROVA_BIN" quit
 # quit returns once the instance has gone, so this holds without waiting.
 ! dbus_name_owned io.kestrova.Kestrova || fail "name still owned after quit"
