@@ -1,0 +1,116 @@
+#include "model/SnippetSearch.h"
+
+#include "model/TextFolding.h"
+
+#include <QHash>
+
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace kestrova {
+
+namespace {
+
+// The first occurrence of needle (two bytes or more) in [from, to), or null. With SSE2, 16
+// places at a time are tested on the needle's first and last byte and only those that agree
+// on both are compared in full: several times faster than memmem on short searches.
+const char *find(const char *from, const char *to, std::string_view needle)
+{
+    const size_t k = needle.size();
+    if (k == 1)
+        return static_cast<const char *>(memchr(from, needle[0], size_t(to - from)));
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle[0]);
+    const __m128i lastByte = _mm_set1_epi8(needle[k - 1]);
+    for (; to - from >= qsizetype(k + 15); from += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from + k - 1));
+        auto mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, lastByte))));
+        for (; mask; mask &= mask - 1) {
+            const char *candidate = from + __builtin_ctz(mask);
+            if (memcmp(candidate + 1, needle.data() + 1, k - 2) == 0)
+                return candidate;
+        }
+    }
+#endif
+    return static_cast<const char *>(memmem(from, size_t(to - from), needle.data(), k));
+}
+
+} // namespace
+
+void SnippetSearch::update(const QList<SnippetPtr> &records)
+{
+    QHash<const Snippet *, qsizetype> previous;
+    previous.reserve(qsizetype(m_entries.size()));
+    for (size_t i = 0; i < m_entries.size(); ++i)
+        previous.insert(m_entries[i].record, qsizetype(i));
+
+    std::vector<Entry> entries(size_t(records.size()));
+    QByteArray folded;
+    folded.reserve(m_folded.size());
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        Entry &e = entries[size_t(i)];
+        e.record = records[i].get();
+        e.title = e.record->title().value_or(QString());
+        e.content = e.record->content().value_or(QString());
+        e.begin = folded.size();
+        const auto old = previous.constFind(e.record);
+        const Entry *was = old == previous.cend() ? nullptr : &m_entries[size_t(old.value())];
+        if (was && same(was->title, e.title) && same(was->content, e.content)) {
+            e.split = e.begin + (was->split - was->begin);
+            folded.append(m_folded.constData() + was->begin, was->end - was->begin);
+        } else {
+            folded.append(foldedForSearch(e.title).toUtf8());
+            e.split = folded.size();
+            folded.append('\0').append(foldedForSearch(e.content).toUtf8()).append('\0');
+        }
+        e.end = folded.size();
+    }
+    m_entries = std::move(entries);
+    m_folded = std::move(folded);
+}
+
+const std::vector<bool> &SnippetSearch::matches(const QString &searchText)
+{
+    const QByteArray needle = foldedForSearch(searchText).toUtf8();
+    m_matches.assign(m_entries.size(), needle.isEmpty());
+    if (needle.isEmpty())
+        return m_matches;
+
+    const char *text = m_folded.constData();
+    if (needle.contains('\0')) {
+        // It could span two texts in the buffer: look in each text on its own.
+        const std::string_view n(needle.constData(), size_t(needle.size()));
+        for (size_t i = 0; i < m_entries.size(); ++i) {
+            const Entry &e = m_entries[i];
+            const std::string_view title(text + e.begin, size_t(e.split - e.begin));
+            const std::string_view content(text + e.split + 1, size_t(e.end - e.split - 2));
+            m_matches[i] = title.find(n) != std::string_view::npos || content.find(n) != std::string_view::npos;
+        }
+        return m_matches;
+    }
+
+    // One pass over the whole buffer; NULs end every text, so a hit never spans two of them.
+    const std::string_view n(needle.constData(), size_t(needle.size()));
+    const char *const last = text + m_folded.size();
+    size_t record = 0;
+    qsizetype at = 0;
+    while (record < m_entries.size()) {
+        const char *hit = find(text + at, last, n);
+        if (!hit)
+            break;
+        const qsizetype offset = hit - text;
+        while (m_entries[record].end <= offset)
+            ++record;
+        m_matches[record] = true;
+        at = m_entries[record].end;
+        ++record;
+    }
+    return m_matches;
+}
+
+} // namespace kestrova
