@@ -1,0 +1,160 @@
+#include "menu/SnippetMenuView.h"
+#include "model/ObjectContext.h"
+#include "model/PersistenceController.h"
+#include "platform/MemoryPasteboard.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListView>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+
+namespace {
+
+// Snippet A, folder F with B and C, folder G with D, in `order`.
+void fillLibrary(ObjectContext &context)
+{
+    int order = 0;
+    for (const QString token : {"A", "F/", "B", "C", "G/", "D"}) {
+        const SnippetPtr r = context.insertSnippet();
+        r->setId(QUuid::createUuid());
+        r->setIsFolder(token.endsWith('/'));
+        r->setTitle(token.endsWith('/') ? token.chopped(1) : token);
+        if (!r->isFolder())
+            r->setContent("text " + token);
+        r->setOrder(order++);
+    }
+}
+
+QStringList drawnRows(const QListView &list)
+{
+    QStringList rows;
+    const QAbstractItemModel &m = *list.model();
+    for (int i = 0; i < m.rowCount(); ++i)
+        rows.append(m.index(i, 0).data().toString());
+    return rows;
+}
+
+} // namespace
+
+class TestSnippetMenuView : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void rowsFollowTheModel();
+    void followsTheStore();
+    void typedCharacterKeepsTyping();
+    void returnInSearchPastes();
+    void clickOnFolderHeaderToggles();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<PersistenceController> m_store;
+    MenuControls m_controls;
+    MemoryPasteboard m_pasteboard;
+};
+
+void TestSnippetMenuView::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_store = std::make_unique<PersistenceController>(m_dir->path());
+    fillLibrary(m_store->viewContext());
+    for (const auto &key : MenuControls::keys())
+        m_controls.set(key, false);
+    m_pasteboard.clearContents();
+}
+
+void TestSnippetMenuView::cleanup()
+{
+    m_store.reset();
+    m_dir.reset();
+}
+
+void TestSnippetMenuView::rowsFollowTheModel()
+{
+    SnippetMenuView view(m_controls, m_store->viewContext(), m_pasteboard, std::nullopt);
+    view.show();
+    QCOMPARE(view.searchField()->placeholderText(), "Search");
+    QCOMPARE(drawnRows(*view.list()),
+             QStringList({"A", QStringLiteral(u"\U0001F4C1  F"), QStringLiteral(u"\U0001F4C1  G")}));
+    QVERIFY(view.width() >= SnippetMenuView::minimumWidth);
+
+    view.model().toggleOpen(view.model().tree().at(1));
+    QCOMPARE(drawnRows(*view.list()),
+             QStringList({"A", QStringLiteral(u"\U0001F4C1  F"), "B", "C", QStringLiteral(u"\U0001F4C1  G")}));
+    const QModelIndex b = view.list()->model()->index(2, 0);
+    QCOMPARE(b.data(Qt::ToolTipRole).toString(), "text B");
+    QVERIFY(view.list()->model()->index(1, 0).data(Qt::ToolTipRole).isNull());
+
+    QTest::keyClicks(view.searchField(), "c");
+    QCOMPARE(view.model().searchText(), "c");
+    QCOMPARE(drawnRows(*view.list()), QStringList({"C"}));
+    QVERIFY(view.model().isSelected());
+    QVERIFY(m_controls.isGiven());
+}
+
+void TestSnippetMenuView::followsTheStore()
+{
+    SnippetMenuView view(m_controls, m_store->viewContext(), m_pasteboard, std::nullopt);
+    view.show();
+    const SnippetPtr e = m_store->viewContext().insertSnippet();
+    e->setTitle("E");
+    e->setOrder(-1);
+    QTRY_COMPARE(drawnRows(*view.list()).value(0), "E");
+    QSignalSpy rebuilt(&view.model(), &SnippetMenuModel::treeChanged);
+    e->setTitle("Eve"); // the live query reports it from the event loop
+    QTRY_VERIFY(!rebuilt.isEmpty());
+    view.model().setSearchText("eve");
+    QCOMPARE(drawnRows(*view.list()), QStringList({"Eve"}));
+}
+
+// The root opened the tree for a typed "x": the search holds it, the first match is selected,
+// and the next characters go on into the field.
+void TestSnippetMenuView::typedCharacterKeepsTyping()
+{
+    QWidget window;
+    auto *view = new SnippetMenuView(m_controls, m_store->viewContext(), m_pasteboard, QStringLiteral("t"), nullptr, &window);
+    m_controls.set(MenuControls::give, true);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(view->searchField()->text(), "t");
+    QCOMPARE(drawnRows(*view->list()), QStringList({"A", "B", "C", "D"}));
+    QCOMPARE(view->model().isSelected()->snippet->title(), "A");
+    QTRY_VERIFY(view->searchField()->hasFocus());
+    QTest::keyClicks(view->searchField(), " c");
+    QCOMPARE(drawnRows(*view->list()), QStringList({"C"}));
+}
+
+void TestSnippetMenuView::returnInSearchPastes()
+{
+    SnippetMenuView view(m_controls, m_store->viewContext(), m_pasteboard, std::nullopt);
+    QSignalSpy pasted(&view, &SnippetMenuView::doPaste);
+    view.show();
+    QTest::keyClicks(view.searchField(), "d");
+    QTest::keyClick(view.searchField(), Qt::Key_Return);
+    QCOMPARE(pasted.count(), 1);
+    QCOMPARE(m_pasteboard.string(), std::optional<QString>("text D"));
+}
+
+void TestSnippetMenuView::clickOnFolderHeaderToggles()
+{
+    SnippetMenuView view(m_controls, m_store->viewContext(), m_pasteboard, std::nullopt);
+    view.resize(320, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QListView &list = *view.list();
+    const QPoint g = list.visualRect(list.model()->index(2, 0)).center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, g);
+    QCOMPARE(drawnRows(list).size(), 4);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, g);
+    QCOMPARE(drawnRows(list).size(), 3);
+    QVERIFY(!m_pasteboard.string());
+}
+
+QTEST_MAIN(TestSnippetMenuView)
+#include "tst_snippetmenuview.moc"
