@@ -328,6 +328,20 @@ void ObjectContext::markSaved(Entity entity, const Written &written)
 
 SaveError ObjectContext::save()
 {
+    bool stale = false;
+    return saveChanges(std::nullopt, stale);
+}
+
+Result<bool> ObjectContext::saveIfUnchangedSince(Entity entity, qint64 token)
+{
+    bool stale = false;
+    if (auto error = saveChanges(Condition{entity, token}, stale))
+        return *error;
+    return !stale;
+}
+
+SaveError ObjectContext::saveChanges(const std::optional<Condition> &condition, bool &stale)
+{
     QList<Entity> touched;
     for (Entity entity : allEntities) {
         const EntityState &entityState = state(entity);
@@ -353,6 +367,15 @@ SaveError ObjectContext::save()
         if (!transaction)
             return transaction.error();
         transactions.push_back(std::move(transaction).value());
+        if (condition && condition->entity == entity) {
+            auto last = state(entity).file->lastToken();
+            if (!last)
+                return last.error();
+            if (last.value() != condition->token) {
+                stale = true;
+                return std::nullopt; // the transactions roll back
+            }
+        }
         if (auto error = write(entity, clock, written[std::size_t(entity)]))
             return error;
     }

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace kestrova {
 
@@ -60,6 +61,10 @@ public:
     // Writes the pending changes. On failure nothing is written and the context keeps them.
     // Values outside a 16-bit attribute's range and stores that failed to load are errors.
     SaveError save();
+    // The same, unless the entity's store file has history after `token` (someone saved since
+    // the caller read it): then nothing is written and the result is false. For the mirror,
+    // which must never write a merge over an edit it has not seen.
+    Result<bool> saveIfUnchangedSince(Entity entity, qint64 token);
 
     // Applies what another context saved: inserts, deletions, and per attribute the newer
     // stored value unless this context has an unsaved value for that attribute (in-memory wins).
@@ -105,6 +110,12 @@ private:
         QList<Record *> records; // the record of each change
     };
     SaveError write(Entity entity, qint64 clock, Written &written);
+    struct Condition
+    {
+        Entity entity;
+        qint64 token;
+    };
+    SaveError saveChanges(const std::optional<Condition> &condition, bool &stale);
     void markSaved(Entity entity, const Written &written);
     bool mergeOne(const RecordChange &change);
 

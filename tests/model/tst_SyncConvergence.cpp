@@ -8,6 +8,7 @@
 
 #include <memory>
 
+using namespace kestrova;
 using namespace kestrova::sync;
 
 namespace {

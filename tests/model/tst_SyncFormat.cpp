@@ -1,10 +1,12 @@
-#include "model/sync/HybridLogicalClock.h"
+#include "model/HybridLogicalClock.h"
+#include "model/sync/Hlc.h"
 #include "model/sync/Snapshot.h"
 #include "model/sync/SyncLayout.h"
 #include "model/sync/SyncLine.h"
 
 #include <QTest>
 
+using namespace kestrova;
 using namespace kestrova::sync;
 
 namespace {
@@ -34,36 +36,37 @@ class SyncFormatTest : public QObject
 private slots:
     void clockIsStrictlyIncreasingWhenTheWallClockStandsOrGoesBack()
     {
-        std::int64_t wall = 1000;
-        HybridLogicalClock clock([&] { return wall; });
-        const Hlc a = clock.now();
-        const Hlc b = clock.now();
+        qint64 wall = 1000;
+        kestrova::HybridLogicalClock clock([&] { return wall; });
+        const Hlc a = Hlc::fromPacked(clock.tick());
+        const Hlc b = Hlc::fromPacked(clock.tick());
         wall = 500; // the wall clock was set back
-        const Hlc c = clock.now();
+        const Hlc c = Hlc::fromPacked(clock.tick());
         QVERIFY(a < b && b < c);
         wall = 2000;
-        QCOMPARE(clock.now(), (Hlc{2000, 0}));
+        QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{2000, 0}));
     }
 
     void clockFollowsARemoteButNeverMoreThanADayAhead_data()
     {
-        QTest::addColumn<std::int64_t>("remoteWall");
-        QTest::addColumn<std::int64_t>("expectedWall");
-        const std::int64_t day = HybridLogicalClock::maxRemoteLeadMs;
-        QTest::newRow("behind") << std::int64_t(10) << std::int64_t(1000);
-        QTest::newRow("an hour ahead") << std::int64_t(1000 + 3'600'000) << std::int64_t(1000 + 3'600'000);
-        QTest::newRow("exactly a day ahead") << std::int64_t(1000 + day) << std::int64_t(1000 + day);
-        QTest::newRow("a year ahead") << std::int64_t(1000 + 365 * day) << std::int64_t(1000 + day);
+        QTest::addColumn<qint64>("remoteWall");
+        QTest::addColumn<qint64>("expectedWall");
+        const qint64 day = kestrova::HybridLogicalClock::maximumLead;
+        QTest::newRow("behind") << qint64(10) << qint64(1000);
+        QTest::newRow("an hour ahead") << qint64(1000 + 3'600'000) << qint64(1000 + 3'600'000);
+        QTest::newRow("exactly a day ahead") << qint64(1000 + day) << qint64(1000 + day);
+        QTest::newRow("a year ahead") << qint64(1000 + 365 * day) << qint64(1000 + day);
     }
 
+    // A remote write an hour ahead is followed; one a year ahead moves us by a day at most.
     void clockFollowsARemoteButNeverMoreThanADayAhead()
     {
-        QFETCH(std::int64_t, remoteWall);
-        QFETCH(std::int64_t, expectedWall);
-        HybridLogicalClock clock([] { return std::int64_t(1000); });
-        clock.now();
-        clock.observe({remoteWall, 7});
-        const Hlc next = clock.now();
+        QFETCH(qint64, remoteWall);
+        QFETCH(qint64, expectedWall);
+        kestrova::HybridLogicalClock clock([] { return qint64(1000); });
+        clock.tick();
+        clock.observe(Hlc{remoteWall, 7}.packed());
+        const Hlc next = Hlc::fromPacked(clock.tick());
         QCOMPARE(next.wallMs, expectedWall);
         QVERIFY((next > Hlc{std::min(remoteWall, expectedWall), 0}));
     }
@@ -74,7 +77,8 @@ private slots:
         const Hlc large{1000, 0};
         QVERIFY(small.toText() < large.toText());
         QCOMPARE(Hlc::fromText(large.toText()), std::optional<Hlc>(large));
-        for (const char *bad : {"", "1000-0", "000000000000100a-00000", "0000000000001000_00000", "00000000000010000-0000"})
+        QCOMPARE(Hlc::fromPacked(Hlc{1'766'059'200'000, 65535}.packed()), (Hlc{1'766'059'200'000, 65535}));
+        for (const char *bad : {"", "1000-0", "000000000000100a-00000", "0000000000001000_00000", "00000000000010000-0000", "0000000000001000-65536"})
             QVERIFY2(!Hlc::fromText(QString::fromLatin1(bad)), bad);
     }
 

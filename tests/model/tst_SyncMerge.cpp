@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+using namespace kestrova;
 using namespace kestrova::sync;
 
 namespace {

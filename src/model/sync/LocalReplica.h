@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/sync/HybridLogicalClock.h"
+#include "model/sync/Hlc.h"
 #include "model/sync/SyncEntity.h"
 #include "model/sync/SyncTransport.h"
 

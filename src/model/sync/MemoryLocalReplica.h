@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/sync/HybridLogicalClock.h"
+#include "model/HybridLogicalClock.h"
 #include "model/sync/LocalReplica.h"
 
 #include <QMap>
@@ -12,13 +12,13 @@ namespace kestrova::sync {
 class MemoryLocalReplica final : public LocalReplica
 {
 public:
-    explicit MemoryLocalReplica(HybridLogicalClock::WallClock wallClock = HybridLogicalClock::systemWallClock);
+    explicit MemoryLocalReplica(HybridLogicalClock::WallClock wallClock = {});
 
     SyncResult<LocalRead> read(qint64 sinceToken) override;
     SyncResult<std::optional<qint64>> apply(const LocalPatch &patch, const QHash<QString, int> &ranks,
                                            qint64 expectedToken) override;
-    Hlc now() override { return m_clock.now(); }
-    void observe(const Hlc &remote) override { m_clock.observe(remote); }
+    Hlc now() override { return Hlc::fromPacked(m_clock.tick()); }
+    void observe(const Hlc &remote) override { m_clock.observe(remote.packed()); }
 
     // Local edits, as the program's own windows make them.
     void put(const LocalRecord &record);

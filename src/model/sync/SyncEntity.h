@@ -1,6 +1,7 @@
 #pragma once
 
-#include "model/sync/HybridLogicalClock.h"
+#include "model/Entity.h"
+#include "model/sync/Hlc.h"
 #include "model/sync/ReplicaState.h"
 #include "model/sync/SyncLine.h"
 
@@ -15,10 +16,8 @@
 
 namespace kestrova::sync {
 
-// The two synced record types. A snippet's place travels as the fractional key "sortKey", a
-// clip's as its recording clock "recordedAt"; the local `order` and `position` are ranks
-// derived from them and never travel themselves.
-enum class Entity { Snippet, Clip };
+// A snippet's place travels as the fractional key "sortKey", a clip's as its recording clock
+// "recordedAt"; the local `order` and `position` are ranks derived from them and never travel.
 
 QString containerName(Entity entity);      // "iCloud.Kestrova" / "iCloud.Kestrova.Clips"
 QStringList plainFields(Entity entity);    // synced fields other than the place key

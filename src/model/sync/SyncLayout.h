@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/sync/HybridLogicalClock.h"
+#include "model/sync/Hlc.h"
 
 #include <QByteArray>
 #include <QString>

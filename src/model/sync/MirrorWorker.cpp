@@ -1,0 +1,188 @@
+#include "model/sync/MirrorWorker.h"
+
+#include "model/sync/FolderTransport.h"
+#include "model/sync/SyncLayout.h"
+#include "model/sync/WebDavTransport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSysInfo>
+
+#include <algorithm>
+
+namespace kestrova::sync {
+
+namespace {
+
+constexpr int folderPollMs = 30'000;
+constexpr int webDavPollMs = 45'000;
+constexpr int watchDebounceMs = 500;
+constexpr int retryNowMs = 100;
+constexpr int maxBackoffMs = 5 * 60'000;
+
+// Tests shorten the poll with KESTROVA_SYNC_POLL_MS; users never need to.
+int pollInterval(SyncTarget::Kind kind)
+{
+    bool ok = false;
+    const int overridden = qEnvironmentVariableIntValue("KESTROVA_SYNC_POLL_MS", &ok);
+    if (ok && overridden > 0)
+        return overridden;
+    return kind == SyncTarget::Kind::Folder ? folderPollMs : webDavPollMs;
+}
+
+} // namespace
+
+MirrorWorker::MirrorWorker(PersistenceController &controller)
+    : m_controller(controller)
+{
+}
+
+MirrorWorker::~MirrorWorker() = default;
+
+QString MirrorWorker::machine() const
+{
+    // A profile copied to another machine or folder is a different device.
+    return QString::fromLatin1(QSysInfo::machineUniqueId()) + QLatin1Char(':') + QDir(m_controller.directory()).absolutePath();
+}
+
+void MirrorWorker::configure(const SyncTarget &target)
+{
+    if (!m_debounce) {
+        // Created here, on the worker's thread, so that they fire on it.
+        m_debounce = new QTimer(this);
+        m_debounce->setSingleShot(true);
+        connect(m_debounce, &QTimer::timeout, this, &MirrorWorker::cycle);
+        m_poll = new QTimer(this);
+        connect(m_poll, &QTimer::timeout, this, &MirrorWorker::cycle);
+        m_retry = new QTimer(this);
+        m_retry->setSingleShot(true);
+        connect(m_retry, &QTimer::timeout, this, &MirrorWorker::cycle);
+    }
+    m_containers.clear();
+    m_transport.reset();
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_poll->stop();
+    m_retry->stop();
+    m_debounce->stop();
+    m_failures = 0;
+    m_target = target;
+    m_status = SyncStatus{};
+    m_status.enabled = target.kind != SyncTarget::Kind::None;
+    if (!m_status.enabled) {
+        emit reported(m_status);
+        return;
+    }
+    if (target.kind == SyncTarget::Kind::Folder) {
+        m_transport = std::make_unique<FolderTransport>(target.folder);
+        m_watcher = new QFileSystemWatcher(this);
+        connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_debounce->start(watchDebounceMs); });
+    } else {
+        auto webDav = std::make_unique<WebDavTransport>(target.url, target.user, target.password);
+        if (const QString refusal = webDav->refusal(); !refusal.isEmpty()) {
+            m_status.error = refusal;
+            emit reported(m_status);
+            return;
+        }
+        m_transport = std::move(webDav);
+    }
+    for (Entity entity : {Entity::Snippet, Entity::Clip}) {
+        Container container;
+        container.local = std::make_unique<StoreLocalReplica>(m_controller, entity);
+        auto connection = container.local->connection();
+        if (!connection) {
+            m_status.error = connection.error().message;
+            continue; // a store that did not load stays out of sync; the other one syncs
+        }
+        container.state = std::make_unique<SqliteSyncStateStore>(*connection.value());
+        container.mirror = std::make_unique<ContainerMirror>(entity, *container.local, *container.state, *m_transport, machine());
+        container.mirror->setProgress([this](int done, int total) {
+            m_status.progressDone = done;
+            m_status.progressTotal = total;
+            emit reported(m_status);
+        });
+        m_containers.push_back(std::move(container));
+    }
+    m_poll->start(pollInterval(target.kind));
+    cycle();
+}
+
+void MirrorWorker::localChanged()
+{
+    if (!m_transport || m_retry->isActive())
+        return; // not syncing, or waiting out a failure: the retry takes this along
+    m_debounce->start(exportDelayMs);
+}
+
+void MirrorWorker::runNow()
+{
+    if (m_transport)
+        cycle();
+}
+
+void MirrorWorker::cycle()
+{
+    if (!m_transport)
+        return;
+    m_debounce->stop();
+    m_status.syncing = true;
+    emit reported(m_status);
+    bool ok = true;
+    bool again = false;
+    QString error;
+    bool newer = false;
+    for (Container &container : m_containers) {
+        const ContainerMirror::Report report = container.mirror->runCycle();
+        for (const QString &warning : report.warnings)
+            qWarning("sync: %s", qPrintable(warning));
+        again = again || report.retry;
+        newer = newer || report.newerFormat;
+        if (!report.ok) {
+            ok = false;
+            error = report.error;
+        }
+    }
+    m_status.syncing = false;
+    m_status.newerFormat = newer;
+    m_status.progressDone = m_status.progressTotal = 0;
+    if (ok) {
+        m_failures = 0;
+        m_status.error.clear();
+        m_status.lastSync = QDateTime::currentDateTime();
+        if (again)
+            m_retry->start(retryNowMs);
+        watchTarget();
+    } else {
+        m_status.error = error;
+        scheduleRetry();
+    }
+    emit reported(m_status);
+}
+
+void MirrorWorker::scheduleRetry()
+{
+    const int delay = std::min(maxBackoffMs, 2000 << std::min(m_failures, 8));
+    ++m_failures;
+    m_retry->start(delay);
+}
+
+void MirrorWorker::watchTarget()
+{
+    if (!m_watcher)
+        return;
+    QStringList folders;
+    for (Entity entity : {Entity::Snippet, Entity::Clip}) {
+        const QString devices = m_target.folder + QLatin1Char('/') + layout::devicesDir(containerName(entity));
+        folders.append(devices);
+        const QStringList names = QDir(devices).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &name : names)
+            folders.append(devices + QLatin1Char('/') + name);
+    }
+    const QStringList watched = m_watcher->directories();
+    for (const QString &folder : std::as_const(folders)) {
+        if (!watched.contains(folder) && QFileInfo(folder).isDir())
+            m_watcher->addPath(folder);
+    }
+}
+
+} // namespace kestrova::sync

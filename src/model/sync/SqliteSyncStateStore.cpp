@@ -1,0 +1,258 @@
+#include "model/sync/SqliteSyncStateStore.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kestrova::sync {
+
+namespace {
+
+constexpr const char *schema = R"(
+CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER NOT NULL, line TEXT NOT NULL,
+                                        uploaded INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS sync_shadow (id TEXT NOT NULL, field TEXT NOT NULL, value TEXT NOT NULL, hlc TEXT NOT NULL,
+                                        device TEXT NOT NULL, PRIMARY KEY (id, field)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS revisions (id TEXT NOT NULL, content TEXT NOT NULL, hlc TEXT NOT NULL, device TEXT NOT NULL,
+                                      kept_at INTEGER NOT NULL);
+)";
+
+SyncError failed(const StoreError &error)
+{
+    return SyncError{error.message};
+}
+
+QString jsonText(const QJsonValue &value)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+}
+
+QJsonValue fromJsonText(const QString &text)
+{
+    return QJsonDocument::fromJson(text.toUtf8()).array().at(0);
+}
+
+QJsonObject metaOf(const SyncState &state)
+{
+    QJsonArray sealed;
+    for (const std::int64_t first : state.sealedSegments)
+        sealed.append(static_cast<qint64>(first));
+    QJsonArray snapshots;
+    for (const OwnSnapshot &own : state.ownSnapshots)
+        snapshots.append(QJsonArray{own.name, static_cast<qint64>(own.seq)});
+    QJsonObject cursors;
+    for (auto device = state.cursors.cbegin(); device != state.cursors.cend(); ++device) {
+        QJsonObject segments;
+        for (auto it = device.value().cbegin(); it != device.value().cend(); ++it) {
+            segments.insert(QString::number(it.key()), QJsonArray{it->lineStart, QString::fromLatin1(it->lineChecksum),
+                                                                  it->end, static_cast<qint64>(it->lastSeq)});
+        }
+        cursors.insert(device.key(), segments);
+    }
+    QJsonObject applied;
+    for (auto it = state.appliedSnapshots.cbegin(); it != state.appliedSnapshots.cend(); ++it)
+        applied.insert(it.key(), it.value());
+    QJsonObject contiguous;
+    for (auto it = state.contiguous.cbegin(); it != state.contiguous.cend(); ++it)
+        contiguous.insert(it.key(), static_cast<qint64>(it.value()));
+    return {{QStringLiteral("device"), state.identity.device},
+            {QStringLiteral("nonce"), state.identity.nonce},
+            {QStringLiteral("machine"), state.identity.machine},
+            {QStringLiteral("nextSeq"), static_cast<qint64>(state.identity.nextSeq)},
+            {QStringLiteral("bootstrapped"), state.bootstrapped},
+            {QStringLiteral("publishedDevice"), state.publishedDevice},
+            {QStringLiteral("localToken"), state.localToken},
+            {QStringLiteral("active"), QJsonArray{static_cast<qint64>(state.active.firstSeq), state.active.size}},
+            {QStringLiteral("sealed"), sealed},
+            {QStringLiteral("snapshots"), snapshots},
+            {QStringLiteral("cursors"), cursors},
+            {QStringLiteral("applied"), applied},
+            {QStringLiteral("contiguous"), contiguous}};
+}
+
+SyncState stateOf(const QJsonObject &meta)
+{
+    SyncState state;
+    state.identity = {meta.value(QStringLiteral("device")).toString(), meta.value(QStringLiteral("nonce")).toString(),
+                      meta.value(QStringLiteral("machine")).toString(), meta.value(QStringLiteral("nextSeq")).toInteger(1)};
+    state.bootstrapped = meta.value(QStringLiteral("bootstrapped")).toBool();
+    state.publishedDevice = meta.value(QStringLiteral("publishedDevice")).toBool();
+    state.localToken = meta.value(QStringLiteral("localToken")).toInteger();
+    const QJsonArray active = meta.value(QStringLiteral("active")).toArray();
+    state.active = {active.at(0).toInteger(1), active.at(1).toInteger()};
+    for (const QJsonValue &first : meta.value(QStringLiteral("sealed")).toArray())
+        state.sealedSegments.push_back(first.toInteger());
+    for (const QJsonValue &own : meta.value(QStringLiteral("snapshots")).toArray())
+        state.ownSnapshots.push_back({own.toArray().at(0).toString(), own.toArray().at(1).toInteger()});
+    const QJsonObject cursors = meta.value(QStringLiteral("cursors")).toObject();
+    for (auto device = cursors.begin(); device != cursors.end(); ++device) {
+        const QJsonObject segments = device.value().toObject();
+        for (auto it = segments.begin(); it != segments.end(); ++it) {
+            const QJsonArray c = it.value().toArray();
+            state.cursors[device.key()][it.key().toLongLong()] = {c.at(0).toInteger(), c.at(1).toString().toLatin1(),
+                                                                 c.at(2).toInteger(), c.at(3).toInteger()};
+        }
+    }
+    const QJsonObject applied = meta.value(QStringLiteral("applied")).toObject();
+    for (auto it = applied.begin(); it != applied.end(); ++it)
+        state.appliedSnapshots.insert(it.key(), it.value().toString());
+    const QJsonObject contiguous = meta.value(QStringLiteral("contiguous")).toObject();
+    for (auto it = contiguous.begin(); it != contiguous.end(); ++it)
+        state.contiguous.insert(it.key(), it.value().toInteger());
+    return state;
+}
+
+} // namespace
+
+SqliteSyncStateStore::SqliteSyncStateStore(sqlite::Connection &connection)
+    : m_connection(connection)
+{
+}
+
+SyncFailure SqliteSyncStateStore::ensureTables()
+{
+    if (m_ready)
+        return std::nullopt;
+    if (auto error = m_connection.exec(schema))
+        return failed(*error);
+    m_ready = true;
+    return std::nullopt;
+}
+
+SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
+{
+    if (auto failure = ensureTables())
+        return *failure;
+    sqlite::ReadTransaction snapshot(m_connection);
+    auto meta = m_connection.prepare("SELECT value FROM sync_meta WHERE key = 'state'");
+    if (!meta)
+        return failed(meta.error());
+    auto row = meta.value().step();
+    if (!row)
+        return failed(row.error());
+    if (!row.value())
+        return std::optional<SyncState>();
+    SyncState state = stateOf(QJsonDocument::fromJson(meta.value().text(0).toUtf8()).object());
+
+    auto outbox = m_connection.prepare("SELECT seq, segment, line, uploaded FROM sync_outbox ORDER BY seq");
+    if (!outbox)
+        return failed(outbox.error());
+    for (;;) {
+        auto next = outbox.value().step();
+        if (!next)
+            return failed(next.error());
+        if (!next.value())
+            break;
+        const std::int64_t seq = outbox.value().integer(0);
+        state.outbox[seq] = {seq, outbox.value().integer(1), outbox.value().text(2).toUtf8(), outbox.value().integer(3) != 0};
+    }
+    auto shadow = m_connection.prepare("SELECT id, field, value, hlc, device FROM sync_shadow");
+    if (!shadow)
+        return failed(shadow.error());
+    for (;;) {
+        auto next = shadow.value().step();
+        if (!next)
+            return failed(next.error());
+        if (!next.value())
+            break;
+        const auto hlc = Hlc::fromText(shadow.value().text(3));
+        if (!hlc)
+            continue;
+        state.shadow.merge(shadow.value().text(0), shadow.value().text(1), fromJsonText(shadow.value().text(2)),
+                           {*hlc, shadow.value().text(4)});
+    }
+    return std::optional<SyncState>(std::move(state));
+}
+
+SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QString> &dirtyIds,
+                                       const std::vector<Revision> &revisions)
+{
+    if (auto failure = ensureTables())
+        return failure;
+    auto transaction = sqlite::Transaction::begin(m_connection);
+    if (!transaction)
+        return failed(transaction.error());
+    auto meta = m_connection.cached("INSERT OR REPLACE INTO sync_meta (key, value) VALUES ('state', ?1)");
+    if (!meta)
+        return failed(meta.error());
+    meta.value()->bind(1, QString::fromUtf8(QJsonDocument(metaOf(state)).toJson(QJsonDocument::Compact)));
+    if (auto error = meta.value()->run())
+        return failed(*error);
+    if (auto error = m_connection.exec("DELETE FROM sync_outbox"))
+        return failed(*error);
+    auto outbox = m_connection.cached("INSERT INTO sync_outbox (seq, segment, line, uploaded) VALUES (?1, ?2, ?3, ?4)");
+    if (!outbox)
+        return failed(outbox.error());
+    for (const auto &[seq, line] : state.outbox) {
+        outbox.value()->bind(1, seq);
+        outbox.value()->bind(2, line.segment);
+        outbox.value()->bind(3, QString::fromUtf8(line.bytes));
+        outbox.value()->bind(4, line.uploaded ? 1 : 0);
+        if (auto error = outbox.value()->run())
+            return failed(*error);
+        outbox.value()->reset();
+    }
+    auto forget = m_connection.cached("DELETE FROM sync_shadow WHERE id = ?1");
+    auto keep = m_connection.cached("INSERT INTO sync_shadow (id, field, value, hlc, device) VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!forget || !keep)
+        return failed(!forget ? forget.error() : keep.error());
+    for (const QString &id : dirtyIds) {
+        forget.value()->bind(1, id);
+        if (auto error = forget.value()->run())
+            return failed(*error);
+        forget.value()->reset();
+        const RecordFields *fields = state.shadow.record(id);
+        if (!fields)
+            continue;
+        for (const auto &[field, reg] : *fields) {
+            keep.value()->bind(1, id);
+            keep.value()->bind(2, field);
+            keep.value()->bind(3, jsonText(reg.value));
+            keep.value()->bind(4, reg.stamp.hlc.toText());
+            keep.value()->bind(5, reg.stamp.device);
+            if (auto error = keep.value()->run())
+                return failed(*error);
+            keep.value()->reset();
+        }
+    }
+    auto revision = m_connection.cached("INSERT INTO revisions (id, content, hlc, device, kept_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!revision)
+        return failed(revision.error());
+    for (const Revision &kept : revisions) {
+        revision.value()->bind(1, kept.id);
+        revision.value()->bind(2, kept.content);
+        revision.value()->bind(3, kept.stamp.hlc.toText());
+        revision.value()->bind(4, kept.stamp.device);
+        revision.value()->bind(5, QDateTime::currentMSecsSinceEpoch());
+        if (auto error = revision.value()->run())
+            return failed(*error);
+        revision.value()->reset();
+    }
+    if (auto error = transaction.value()->commit())
+        return failed(*error);
+    return std::nullopt;
+}
+
+SyncResult<std::vector<Revision>> SqliteSyncStateStore::revisions()
+{
+    if (auto failure = ensureTables())
+        return *failure;
+    auto select = m_connection.prepare("SELECT id, content, hlc, device FROM revisions ORDER BY rowid DESC");
+    if (!select)
+        return failed(select.error());
+    std::vector<Revision> kept;
+    for (;;) {
+        auto next = select.value().step();
+        if (!next)
+            return failed(next.error());
+        if (!next.value())
+            break;
+        kept.push_back({select.value().text(0), select.value().text(1),
+                        {Hlc::fromText(select.value().text(2)).value_or(Hlc{}), select.value().text(3)}});
+    }
+    return kept;
+}
+
+} // namespace kestrova::sync

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "model/Sqlite.h"
+#include "model/sync/SyncState.h"
+
+namespace kestrova::sync {
+
+// Keeps a container's SyncState in tables of its own store file ("sync_meta", "sync_outbox",
+// "sync_shadow" and "revisions"), so the mirror's memory goes wherever the store goes: a store
+// file that is replaced starts its mirror afresh instead of taking the new file's emptiness for
+// deletions. Used on the mirror's thread only.
+class SqliteSyncStateStore final : public SyncStateStore
+{
+public:
+    explicit SqliteSyncStateStore(sqlite::Connection &connection);
+
+    SyncResult<std::optional<SyncState>> load() override;
+    SyncFailure save(const SyncState &state, const QSet<QString> &dirtyIds, const std::vector<Revision> &revisions) override;
+
+    // The kept losing contents, newest first.
+    SyncResult<std::vector<Revision>> revisions();
+
+private:
+    SyncFailure ensureTables();
+
+    sqlite::Connection &m_connection;
+    bool m_ready = false;
+};
+
+} // namespace kestrova::sync

@@ -1,0 +1,191 @@
+#include "model/sync/StoreLocalReplica.h"
+
+#include "model/ObjectContext.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace kestrova::sync {
+
+namespace {
+
+constexpr int historyBatch = 10000;
+
+int rankAttribute(Entity entity)
+{
+    return entity == Entity::Snippet ? int(SnippetAttribute::order) : int(ClipAttribute::position);
+}
+
+QJsonValue toJson(AttributeType type, const QVariant &value)
+{
+    if (value.isNull())
+        return type == AttributeType::Boolean ? QJsonValue(false) : QJsonValue();
+    switch (type) {
+    case AttributeType::Boolean: return value.toBool();
+    case AttributeType::Date: return value.toDateTime().toUTC().toString(Qt::ISODateWithMs);
+    default: return value.toString();
+    }
+}
+
+QVariant fromJson(AttributeType type, const QJsonValue &value)
+{
+    if (type == AttributeType::Boolean)
+        return value.toBool();
+    if (value.isNull() || value.isUndefined())
+        return {};
+    if (type == AttributeType::Date)
+        return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    return value.toString();
+}
+
+QString idText(const QVariant &id)
+{
+    return id.isNull() ? QString() : id.toUuid().toString(QUuid::WithoutBraces);
+}
+
+SyncError failed(const StoreError &error)
+{
+    return SyncError{error.message};
+}
+
+} // namespace
+
+StoreLocalReplica::StoreLocalReplica(PersistenceController &controller, Entity entity)
+    : m_controller(controller)
+    , m_entity(entity)
+{
+}
+
+SyncResult<StoreFile *> StoreLocalReplica::file()
+{
+    if (m_file)
+        return m_file.get();
+    if (auto error = m_controller.loadError(m_entity))
+        return failed(*error);
+    auto opened = StoreFile::open(m_controller.storePath(m_entity), m_entity);
+    if (!opened)
+        return failed(opened.error());
+    m_file = std::move(opened).value();
+    return m_file.get();
+}
+
+SyncResult<sqlite::Connection *> StoreLocalReplica::connection()
+{
+    auto storeFile = file();
+    if (!storeFile)
+        return storeFile.error();
+    return &storeFile.value()->connection();
+}
+
+SyncResult<bool> StoreLocalReplica::changedSince(qint64 token)
+{
+    auto storeFile = file();
+    if (!storeFile)
+        return storeFile.error();
+    auto last = storeFile.value()->lastToken();
+    if (!last)
+        return failed(last.error());
+    return last.value() != token;
+}
+
+SyncResult<LocalRead> StoreLocalReplica::read(qint64 sinceToken)
+{
+    auto storeFile = file();
+    if (!storeFile)
+        return storeFile.error();
+    auto snapshot = storeFile.value()->loadAll();
+    if (!snapshot)
+        return failed(snapshot.error());
+    LocalRead read;
+    read.token = snapshot.value().version;
+    for (qint64 token = sinceToken; token < read.token;) {
+        auto entries = storeFile.value()->changesSince(token, historyBatch);
+        if (!entries)
+            return failed(entries.error());
+        if (entries.value().isEmpty())
+            break;
+        for (const HistoryEntry &entry : std::as_const(entries.value())) {
+            if (entry.kind == HistoryEntry::Kind::Deleted && entry.id && entry.token <= read.token)
+                read.deletedSince.insert(entry.id->toString(QUuid::WithoutBraces));
+        }
+        token = entries.value().constLast().token;
+    }
+    const QStringList fields = plainFields(m_entity);
+    const int rank = rankAttribute(m_entity);
+    read.records.reserve(static_cast<size_t>(snapshot.value().rows.size()));
+    for (const StoreFile::Row &row : std::as_const(snapshot.value().rows)) {
+        LocalRecord record{idText(row.values.value(0)), {}, row.values.value(rank).toInt()};
+        if (record.id.isEmpty())
+            continue; // a record without an id can't be named on another device
+        for (const QString &field : fields) {
+            const int attribute = *attributeNamed(m_entity, field);
+            record.fields.insert(field, toJson(attributeInfo(m_entity, attribute).type, row.values.value(attribute)));
+        }
+        read.records.push_back(std::move(record));
+    }
+    return read;
+}
+
+SyncResult<std::optional<qint64>> StoreLocalReplica::apply(const LocalPatch &patch, const QHash<QString, int> &ranks,
+                                                         qint64 expectedToken)
+{
+    std::unique_ptr<ObjectContext> context = m_controller.newBackgroundContext();
+    auto fetched = context->fetch(m_entity);
+    if (!fetched)
+        return failed(fetched.error());
+    QHash<QString, RecordPtr> byId;
+    for (const RecordPtr &record : std::as_const(fetched.value()))
+        byId.insert(idText(record->value(0)), record);
+    for (const LocalRecord &upsert : patch.upserts) {
+        const QUuid id = QUuid::fromString(upsert.id);
+        if (id.isNull())
+            continue; // not an id any of our devices writes
+        RecordPtr &record = byId[upsert.id];
+        if (!record) {
+            record = context->insert(m_entity);
+            record->setValue(0, id);
+        }
+        for (auto it = upsert.fields.begin(); it != upsert.fields.end(); ++it) {
+            const int attribute = *attributeNamed(m_entity, it.key());
+            record->setValue(attribute, fromJson(attributeInfo(m_entity, attribute).type, it.value()));
+        }
+    }
+    for (const QString &id : patch.removals) {
+        if (RecordPtr record = byId.take(id))
+            context->remove(record);
+    }
+    const int rank = rankAttribute(m_entity);
+    for (auto it = ranks.cbegin(); it != ranks.cend(); ++it) {
+        if (const RecordPtr record = byId.value(it.key()))
+            record->setValue(rank, it.value());
+    }
+    auto saved = context->saveIfUnchangedSince(m_entity, expectedToken);
+    if (!saved)
+        return failed(saved.error());
+    if (!saved.value())
+        return std::optional<qint64>();
+    // Our save is the run of entries after expectedToken stamped with one clock; a save that
+    // came right after ours is not ours to skip.
+    auto entries = file().value()->changesSince(expectedToken, historyBatch);
+    if (!entries)
+        return failed(entries.error());
+    qint64 token = expectedToken;
+    for (const HistoryEntry &entry : std::as_const(entries.value())) {
+        if (entry.clock != entries.value().constFirst().clock)
+            break;
+        token = entry.token;
+    }
+    return std::optional<qint64>(token);
+}
+
+Hlc StoreLocalReplica::now()
+{
+    return Hlc::fromPacked(m_controller.clock().tick());
+}
+
+void StoreLocalReplica::observe(const Hlc &remote)
+{
+    m_controller.clock().observe(remote.packed());
+}
+
+} // namespace kestrova::sync

@@ -1,0 +1,25 @@
+#include "model/sync/SyncTarget.h"
+
+#include <QLocale>
+
+namespace kestrova::sync {
+
+QString statusText(const SyncStatus &status)
+{
+    if (!status.enabled)
+        return QStringLiteral("Not syncing: everything stays on this computer.");
+    if (status.progressTotal > 0 && status.progressDone < status.progressTotal)
+        return QStringLiteral("Syncing… %1 of %2").arg(status.progressDone).arg(status.progressTotal);
+    QString text;
+    if (!status.error.isEmpty())
+        text = QStringLiteral("Last error: %1").arg(status.error);
+    else if (status.lastSync.isValid())
+        text = QStringLiteral("Last synced %1.").arg(QLocale().toString(status.lastSync, QLocale::ShortFormat));
+    else
+        text = QStringLiteral("Waiting for the first sync.");
+    if (status.newerFormat)
+        text += QStringLiteral(" Another device uses a newer version of Kestrova; update to see its changes.");
+    return text;
+}
+
+} // namespace kestrova::sync

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QDateTime>
+#include <QMetaType>
+#include <QString>
+#include <QUrl>
+
+namespace kestrova::sync {
+
+// Where both stores are mirrored. Without a target Kestrova keeps everything on this computer.
+struct SyncTarget
+{
+    enum class Kind { None, Folder, WebDav };
+
+    Kind kind = Kind::None;
+    QString folder;
+    QUrl url;
+    QString user;
+    QString password; // held in memory only; stored in the Secret Service
+
+    bool operator==(const SyncTarget &) const = default;
+};
+
+struct SyncStatus
+{
+    bool enabled = false;
+    bool syncing = false;
+    QDateTime lastSync;  // the last cycle that went through
+    QString error;       // the last failure in plain words; empty after a good cycle
+    bool newerFormat = false;
+    int progressDone = 0; // of the import under way
+    int progressTotal = 0;
+
+    bool operator==(const SyncStatus &) const = default;
+};
+
+// The status line of the settings and of `kestrova sync status`.
+QString statusText(const SyncStatus &status);
+
+} // namespace kestrova::sync
+
+Q_DECLARE_METATYPE(kestrova::sync::SyncTarget)
+Q_DECLARE_METATYPE(kestrova::sync::SyncStatus)

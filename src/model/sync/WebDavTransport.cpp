@@ -1,0 +1,247 @@
+#include "model/sync/WebDavTransport.h"
+
+#include "model/sync/SyncLayout.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+namespace kestrova::sync {
+
+namespace {
+
+constexpr int statusMultiStatus = 207;
+constexpr int statusPartial = 206;
+constexpr int statusNotFound = 404;
+constexpr int statusNotAllowed = 405;
+constexpr int statusRangeNotSatisfiable = 416;
+constexpr qint64 maxListingBytes = 8 * 1024 * 1024;
+
+bool isLoopback(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+const QByteArray propfindBody = R"(<?xml version="1.0" encoding="utf-8"?>
+<d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/><d:getcontentlength/></d:prop></d:propfind>)";
+
+struct Listed
+{
+    QString href;
+    qint64 size = 0;
+    bool isDir = false;
+};
+
+std::vector<Listed> parseMultiStatus(const QByteArray &xml)
+{
+    std::vector<Listed> listed;
+    QXmlStreamReader reader(xml);
+    Listed current;
+    bool inResponse = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QStringView name = reader.name();
+        if (reader.isStartElement()) {
+            if (name == QLatin1String("response")) {
+                inResponse = true;
+                current = {};
+            } else if (inResponse && name == QLatin1String("href")) {
+                current.href = reader.readElementText();
+            } else if (inResponse && name == QLatin1String("getcontentlength")) {
+                current.size = reader.readElementText().toLongLong();
+            } else if (inResponse && name == QLatin1String("collection")) {
+                current.isDir = true;
+            }
+        } else if (reader.isEndElement() && name == QLatin1String("response")) {
+            inResponse = false;
+            listed.push_back(current);
+        }
+    }
+    return listed;
+}
+
+} // namespace
+
+WebDavTransport::WebDavTransport(QUrl root, QString user, QString password, int timeoutMs)
+    : m_root(std::move(root))
+    , m_user(std::move(user))
+    , m_password(std::move(password))
+    , m_timeoutMs(timeoutMs)
+    , m_network(std::make_unique<QNetworkAccessManager>())
+{
+    m_network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    if (!m_root.path().endsWith(QLatin1Char('/')))
+        m_root.setPath(m_root.path() + QLatin1Char('/'));
+}
+
+WebDavTransport::~WebDavTransport() = default;
+
+QString WebDavTransport::refusal() const
+{
+    if (!m_root.isValid() || m_root.host().isEmpty())
+        return QStringLiteral("The WebDAV address is not a valid URL.");
+    if (m_root.scheme() == QLatin1String("https"))
+        return {};
+    if (m_root.scheme() == QLatin1String("http") && isLoopback(m_root.host()))
+        return {};
+    if (m_root.scheme() == QLatin1String("http"))
+        return QStringLiteral("Use an https:// address: plain http would send the password unprotected.");
+    return QStringLiteral("The WebDAV address must start with https://.");
+}
+
+QUrl WebDavTransport::urlFor(const QString &path, bool collection) const
+{
+    QUrl url = m_root;
+    QString full = m_root.path() + path;
+    if (collection && !full.endsWith(QLatin1Char('/')))
+        full += QLatin1Char('/');
+    url.setPath(full);
+    return url;
+}
+
+QNetworkRequest WebDavTransport::request(const QUrl &url) const
+{
+    QNetworkRequest request(url);
+    if (!m_user.isEmpty()) {
+        const QByteArray credentials = (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64();
+        request.setRawHeader("Authorization", "Basic " + credentials);
+    }
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    return request;
+}
+
+WebDavTransport::Answer WebDavTransport::send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body)
+{
+    if (const QString refused = refusal(); !refused.isEmpty())
+        return {0, {}, refused};
+    request.setTransferTimeout(m_timeoutMs);
+    QNetworkReply *reply = m_network->sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
+    deadline.start(m_timeoutMs);
+    loop.exec();
+    Answer answer;
+    answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    answer.body = reply->readAll();
+    if (answer.status == 0)
+        answer.error = reply->error() == QNetworkReply::OperationCanceledError
+                           ? QStringLiteral("The server did not answer in time.")
+                           : reply->errorString();
+    reply->deleteLater();
+    return answer;
+}
+
+SyncError WebDavTransport::failure(const QString &what, const Answer &answer) const
+{
+    if (!answer.error.isEmpty())
+        return {QStringLiteral("%1: %2").arg(what, answer.error)};
+    if (answer.status == 401 || answer.status == 403)
+        return {QStringLiteral("%1: the server refused the user name or password.").arg(what)};
+    return {QStringLiteral("%1: the server answered %2.").arg(what).arg(answer.status)};
+}
+
+SyncResult<std::vector<RemoteEntry>> WebDavTransport::list(const QString &dir)
+{
+    QNetworkRequest propfind = request(urlFor(dir, true));
+    propfind.setRawHeader("Depth", "1");
+    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    const Answer answer = send("PROPFIND", propfind, propfindBody);
+    if (answer.status == statusNotFound)
+        return std::vector<RemoteEntry>{};
+    if (answer.status != statusMultiStatus)
+        return failure(QStringLiteral("Could not list %1").arg(dir.isEmpty() ? QStringLiteral("the sync folder") : dir), answer);
+    if (answer.body.size() > maxListingBytes)
+        return SyncError{QStringLiteral("The listing of %1 is too large.").arg(dir)};
+    const QString self = urlFor(dir, true).path();
+    std::vector<RemoteEntry> entries;
+    for (const Listed &item : parseMultiStatus(answer.body)) {
+        QString path = QUrl(item.href).path(); // href may be absolute or a path; both give the path
+        if (path == self || path + QLatin1Char('/') == self)
+            continue;
+        if (path.endsWith(QLatin1Char('/')))
+            path.chop(1);
+        const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+        if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
+            continue;
+        entries.push_back({name, item.size, item.isDir});
+    }
+    return entries;
+}
+
+SyncResult<QByteArray> WebDavTransport::read(const QString &path, qint64 offset, qint64 maxBytes)
+{
+    QNetworkRequest get = request(urlFor(path));
+    if (offset > 0 || maxBytes >= 0) {
+        const QByteArray end = maxBytes >= 0 ? QByteArray::number(offset + maxBytes - 1) : QByteArray();
+        get.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-' + end);
+    }
+    const Answer answer = send("GET", get);
+    if (answer.status == statusRangeNotSatisfiable)
+        return QByteArray();
+    if (answer.status == statusPartial)
+        return answer.body;
+    if (answer.status == 200) // the server ignored the range
+        return maxBytes >= 0 ? answer.body.mid(offset, maxBytes) : answer.body.mid(offset);
+    return failure(QStringLiteral("Could not read %1").arg(path), answer);
+}
+
+SyncFailure WebDavTransport::makeCollections(const QString &dir)
+{
+    QString built;
+    for (const QString &part : dir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        built += (built.isEmpty() ? QString() : QStringLiteral("/")) + part;
+        if (m_knownCollections.contains(built))
+            continue;
+        const Answer answer = send("MKCOL", request(urlFor(built, true)));
+        // 201 made, 405 already there (some servers say 301 or 409 for the same reason)
+        if (answer.status != 201 && answer.status != statusNotAllowed && answer.status != 301)
+            return failure(QStringLiteral("Could not create the folder %1").arg(built), answer);
+        m_knownCollections.insert(built);
+    }
+    return std::nullopt;
+}
+
+SyncFailure WebDavTransport::write(const QString &path, const QByteArray &data)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString dir = slash < 0 ? QString() : path.left(slash);
+    const QString name = path.mid(slash + 1);
+    if (auto failed = makeCollections(dir))
+        return failed;
+    const QString temporary = (dir.isEmpty() ? QString() : dir + QLatin1Char('/')) + layout::temporaryName(name);
+    QNetworkRequest put = request(urlFor(temporary));
+    put.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/octet-stream"));
+    const Answer stored = send("PUT", put, data);
+    if (stored.status != 200 && stored.status != 201 && stored.status != 204) {
+        m_knownCollections.clear(); // the folder may have gone: make it again next time
+        return failure(QStringLiteral("Could not upload %1").arg(name), stored);
+    }
+    QNetworkRequest move = request(urlFor(temporary));
+    move.setRawHeader("Destination", urlFor(path).toEncoded());
+    move.setRawHeader("Overwrite", "T");
+    const Answer moved = send("MOVE", move);
+    if (moved.status != 201 && moved.status != 204) {
+        send("DELETE", request(urlFor(temporary)));
+        return failure(QStringLiteral("Could not replace %1").arg(name), moved);
+    }
+    return std::nullopt;
+}
+
+SyncFailure WebDavTransport::remove(const QString &path)
+{
+    const Answer answer = send("DELETE", request(urlFor(path)));
+    if (answer.status == 200 || answer.status == 204 || answer.status == statusNotFound)
+        return std::nullopt;
+    return failure(QStringLiteral("Could not remove %1").arg(path), answer);
+}
+
+} // namespace kestrova::sync

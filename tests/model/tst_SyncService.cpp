@@ -1,0 +1,152 @@
+#include "model/ObjectContext.h"
+#include "model/PersistenceController.h"
+#include "model/sync/FolderTransport.h"
+#include "model/sync/SqliteSyncStateStore.h"
+#include "model/sync/StoreLocalReplica.h"
+#include "model/sync/SyncService.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUuid>
+
+using namespace kestrova;
+using namespace kestrova::sync;
+
+namespace {
+
+QString made(const QString &directory)
+{
+    QDir().mkpath(directory);
+    return directory;
+}
+
+// One running profile: its store directory, controller and sync service.
+struct Profile
+{
+    explicit Profile(const QString &directory)
+        : controller(made(directory))
+        , service(controller)
+    {
+        controller.setDeviceIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    }
+
+    QStringList snippetContents()
+    {
+        QStringList contents;
+        for (const SnippetPtr &snippet : controller.viewContext().fetchSnippets().valueOr({}))
+            contents.append(snippet->content().value_or(QString()));
+        return contents;
+    }
+
+    QStringList clipContents()
+    {
+        QStringList contents;
+        for (const ClipPtr &clip : controller.viewContext().fetchClips().valueOr({}))
+            contents.append(clip->content().value_or(QString()));
+        return contents;
+    }
+
+    void addSnippet(const QString &content, int order)
+    {
+        SnippetPtr snippet = controller.viewContext().insertSnippet();
+        snippet->setId(QUuid::createUuid());
+        snippet->setContent(content);
+        snippet->setOrder(order);
+        QVERIFY(!controller.viewContext().save());
+    }
+
+    PersistenceController controller;
+    SyncService service;
+};
+
+} // namespace
+
+class SyncServiceTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_root = test::testRoot() + QStringLiteral("/") + QString::fromLatin1(QTest::currentTestFunction());
+        QDir(m_root).removeRecursively();
+        QVERIFY(QDir().mkpath(m_root + QStringLiteral("/target")));
+    }
+
+    void twoProfilesSyncThroughAFolder()
+    {
+        Profile a(m_root + QStringLiteral("/a"));
+        Profile b(m_root + QStringLiteral("/b"));
+        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}};
+        a.addSnippet(QStringLiteral("made before sync was set up"), 0);
+        a.service.setTarget(target);
+        b.service.setTarget(target);
+        QTRY_COMPARE_WITH_TIMEOUT(b.snippetContents(), QStringList{QStringLiteral("made before sync was set up")}, 10000);
+
+        b.addSnippet(QStringLiteral("from b"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(a.snippetContents().size(), 2, 10000);
+        QCOMPARE(a.snippetContents(), b.snippetContents());
+
+        ClipPtr clip = a.controller.viewContext().insertClip();
+        clip->setId(QUuid::createUuid());
+        clip->setContent(QStringLiteral("copied on a"));
+        clip->setPosition(1);
+        QVERIFY(!a.controller.viewContext().save());
+        QTRY_COMPARE_WITH_TIMEOUT(b.clipContents(), QStringList{QStringLiteral("copied on a")}, 10000);
+        QTRY_VERIFY(!a.service.status().lastSync.isNull());
+        QVERIFY(a.service.status().error.isEmpty());
+        QVERIFY(statusText(a.service.status()).startsWith(QLatin1String("Last synced")));
+    }
+
+    void missingFolderIsReportedAndNothingIsLost()
+    {
+        Profile a(m_root + QStringLiteral("/a"));
+        a.addSnippet(QStringLiteral("keep me"), 0);
+        a.service.setTarget({SyncTarget::Kind::Folder, m_root + QStringLiteral("/not-there"), {}, {}, {}});
+        QTRY_VERIFY(!a.service.status().error.isEmpty());
+        QVERIFY(statusText(a.service.status()).contains(QLatin1String("not there")));
+        QCOMPARE(a.snippetContents(), QStringList{QStringLiteral("keep me")});
+        a.service.setTarget(SyncTarget{});
+        QTRY_VERIFY(!a.service.status().enabled);
+        QCOMPARE(statusText(a.service.status()), QStringLiteral("Not syncing: everything stays on this computer."));
+    }
+
+    // The mirror's state lives in the store file and survives a restart; the losing content of a
+    // conflict lands in the revisions table.
+    void stateAndRevisionsPersistInTheStoreFile()
+    {
+        const QString target = m_root + QStringLiteral("/target");
+        QString device;
+        {
+            Profile a(m_root + QStringLiteral("/a"));
+            a.addSnippet(QStringLiteral("one"), 0);
+            a.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}});
+            QTRY_VERIFY(!a.service.status().lastSync.isNull());
+            device = QDir(target + QStringLiteral("/iCloud.Kestrova/devices")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
+            QVERIFY(!device.isEmpty());
+        }
+        Profile again(m_root + QStringLiteral("/a"));
+        again.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}});
+        QTRY_VERIFY(!again.service.status().lastSync.isNull());
+        QCOMPARE(QDir(target + QStringLiteral("/iCloud.Kestrova/devices")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                 QStringList{device});
+
+        StoreLocalReplica local(again.controller, Entity::Snippet);
+        SqliteSyncStateStore state(*local.connection().value());
+        const auto loaded = state.load();
+        QVERIFY(loaded.ok() && loaded.value());
+        QCOMPARE(loaded.value()->identity.device, device);
+        QCOMPARE(loaded.value()->shadow.size(), 1);
+        SyncState edited = *loaded.value();
+        QVERIFY(!state.save(edited, {}, {{QStringLiteral("x"), QStringLiteral("lost text"), {{5, 0}, device}}}));
+        QCOMPARE(state.revisions().value().front().content, QStringLiteral("lost text"));
+    }
+
+private:
+    QString m_root;
+};
+
+QTEST_GUILESS_MAIN(SyncServiceTest)
+#include "tst_SyncService.moc"
