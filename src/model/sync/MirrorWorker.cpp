@@ -170,9 +170,12 @@ void MirrorWorker::watchTarget()
 {
     if (!m_watcher)
         return;
-    QStringList folders;
+    // Every level that exists, so that a container or device folder appearing later is seen.
+    QStringList folders{m_target.folder};
     for (Entity entity : {Entity::Snippet, Entity::Clip}) {
+        const QString container = m_target.folder + QLatin1Char('/') + containerName(entity);
         const QString devices = m_target.folder + QLatin1Char('/') + layout::devicesDir(containerName(entity));
+        folders.append(container);
         folders.append(devices);
         const QStringList names = QDir(devices).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const QString &name : names)
