@@ -198,3 +198,33 @@ window_geometry() {
   eval "$(xwininfo -id "$1" | awk '/Absolute upper-left X/ {print "X=" $NF} /Absolute upper-left Y/ {print "Y=" $NF}
                                    /^ *Width:/ {print "WIDTH=" $NF} /^ *Height:/ {print "HEIGHT=" $NF}')"
 }
+
+# Another program takes a key combination: grab_elsewhere KEYSYM MODMASK (X modifier bits, e.g.
+# 65 for Shift+Super) grabs it on the root window, with the lock-key variants, until killed or
+# the display goes. PID in GRAB_PID; returns once the grab is in place.
+grab_elsewhere() {
+  local ready="$KESTROVA_E2E_WORK/grab.ready"
+  rm -f "$ready"
+  py - "$1" "$2" "$ready" >"$KESTROVA_E2E_WORK/grab.log" 2>&1 <<'PY' &
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+code = x.XKeysymToKeycode(d, x.XStringToKeysym(sys.argv[1].encode()))
+for lock in (0, 2, 16, 18):
+    x.XGrabKey(d, code, int(sys.argv[2]) | lock, x.XDefaultRootWindow(d), 1, 1, 1)
+x.XSync(d, 0)
+open(sys.argv[3], "w").close()
+event = ctypes.create_string_buffer(192)
+while True:  # Xlib exits when the display goes away
+    x.XNextEvent(ctypes.c_void_p(d), event)
+PY
+  GRAB_PID=$!
+  wait_for 5 test -e "$ready" || fail "could not grab $1 for another program"
+}

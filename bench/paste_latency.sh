@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Paste-menu latency on a private desktop: shortcut key press → panel mapped, and Return on a
+# snippet → text in the front application, with a library of 10,000 snippets (200 folders) and a
+# history of 1,000 clips. The measuring program (bench_PasteLatency) is the front application
+# and posts the keys itself through XTest.
+#   bench/paste_latency.sh [BUILD_DIR] [extra benchmark arguments...]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+shift || true
+inner="${TMPDIR:-/tmp}/kestrova-paste-latency.$$.sh"
+trap 'rm -f "$inner"' EXIT
+cat >"$inner" <<INNER
+set -euo pipefail
+source "$here/../tests/e2e/lib.sh"
+/usr/bin/python3 "$here/library.py" 10000 200 1000 >"\$KESTROVA_E2E_WORK/library.json"
+"$build/src/app/kestrova" import "\$KESTROVA_E2E_WORK/library.json"
+KESTROVA_BIN="$build/src/app/kestrova"
+start_kestrova_with_shortcuts
+xdotool mousemove --sync 300 200
+"$build/bench/bench_PasteLatency" $*
+INNER
+"$here/../tests/isolated" "$here/../tests/e2e/desktop" "$inner"
