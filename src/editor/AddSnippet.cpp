@@ -58,7 +58,7 @@ void AddSnippet::build()
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName(QStringLiteral("content"));
     QFont font = QApplication::font();
-    font.setPointSize(13);
+    font.setPixelSize(13); // the window is measured in the same units
     m_text->setFont(font);
     m_text->setFixedHeight(200);
     m_folder = new QComboBox(this);
