@@ -132,21 +132,22 @@ ClipHistoryToggleView::ClipHistoryToggleView(const SettingsFacilities &facilitie
     m_historySize->setObjectName(QStringLiteral("historySizeArea"));
     auto *area = new QVBoxLayout(m_historySize);
     area->setContentsMargins(0, 0, 0, 0);
-    area->addStretch();
+    area->addStretch(1);
     area->addWidget(new HistorySizeRow(
         facilities.preferences,
         QStringLiteral("What's the maximum number of items we should keep in your Clipboard History?"), m_historySize));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    // The flexible spaces share the free height equally; the slider area brings its own.
     column->addWidget(m_switch);
     column->addWidget(m_historySize, 1);
-    column->addStretch();
+    column->addStretch(1);
     column->addWidget(text(QStringLiteral("Enable this option to make sure Kestrova automatically loads each time "
                                           "you restart your computer:"),
                            this, Qt::AlignLeft));
     column->addWidget(new LaunchAtLoginSwitch(facilities.loginItem, this));
-    column->addStretch();
+    column->addStretch(1);
     column->addWidget(new NextButton(flow, this));
 
     connect(m_switch, &SwitchButton::toggled, this, [this](bool on) { m_clipHistory->set(on); });
