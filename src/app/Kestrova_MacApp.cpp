@@ -1,5 +1,7 @@
 #include "app/Kestrova_MacApp.h"
 
+#include "app/ClipRecording.h"
+#include "app/ClipboardRecorder.h"
 #include "app/DeviceIdentity.h"
 #include "app/DataCommands.h"
 #include "app/FloatingPanel.h"
@@ -9,6 +11,8 @@
 #include "app/TrayItem.h"
 #include "app/TrayMenuHost.h"
 #include "editor/AddSnippet.h"
+#include "menu/ClipHistoryView.h"
+#include "menu/MenuView.h"
 #include "model/LiveQuery.h"
 #include "model/PersistenceController.h"
 #include "platform/AutostartLoginItem.h"
@@ -99,6 +103,13 @@ void Kestrova_MacApp::establishDevice()
 void Kestrova_MacApp::startRecorderIfWanted()
 {
     m_pasteboard = std::make_unique<SystemPasteboard>(QGuiApplication::clipboard());
+    m_recordings = std::make_unique<ClipRecordingQueue>(*m_persistence);
+    m_recorder = std::make_unique<ClipboardRecorder>(*m_pasteboard, [this](const QString &text) {
+        m_recordings->record(text, prefs::historySizeLimit(m_historySize->value()), m_device);
+    });
+    if (m_clipHistory->value())
+        m_recorder->start();
+    m_clipHistory->onChange(this, [this](bool on) { on ? m_recorder->start() : m_recorder->stop(); });
 }
 
 void Kestrova_MacApp::registerShortcuts()
@@ -177,6 +188,11 @@ MenuEnvironment Kestrova_MacApp::panelMenuEnvironment()
 {
     MenuEnvironment environment;
     environment.preferences = m_preferences.get();
+    environment.historyList = [this](MenuControls &controls, MenuEnvironment::RequestPaste paste, QWidget *parent) {
+        auto *list = new ClipHistoryView(viewContext(), controls, *m_pasteboard, parent);
+        connect(list, &ClipHistoryView::doPaste, list, std::move(paste));
+        return list;
+    };
     environment.actions.quit = [this] { emit quitRequested(); };
     // "Quick Add..." in the panel opens a window of its own through a fresh Funcs.
     environment.actions.openAddSnippetWindow = [this] {

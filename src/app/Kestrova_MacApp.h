@@ -16,6 +16,8 @@ class QWidget;
 namespace kestrova {
 
 class ActiveWindow;
+class ClipboardRecorder;
+class ClipRecordingQueue;
 class FloatingPanel;
 class GlobalShortcuts;
 class InstanceService;
@@ -60,6 +62,8 @@ public:
     // The shared container and its view context, handed to every window.
     PersistenceController &persistence() { return *m_persistence; }
     ObjectContext &viewContext();
+    // The clipboard recorder (its task is `monitor`); follows "clipHistory".
+    ClipboardRecorder &recorder() { return *m_recorder; }
 
 signals:
     void quitRequested();
@@ -94,6 +98,8 @@ private:
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<UpdaterController> m_updaterController; // none without a configured feed
     std::unique_ptr<SystemPasteboard> m_pasteboard;
+    std::unique_ptr<ClipRecordingQueue> m_recordings;
+    std::unique_ptr<ClipboardRecorder> m_recorder;
     std::unique_ptr<TrayItem> m_tray;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<KeySynthesizer> m_synthesizer;

@@ -126,14 +126,14 @@ void ClipRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
 QSize ClipRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    // The height follows the text at the full row width and leaves room for the buttons, so a
-    // row keeps its height when it is selected or asks for confirmation.
+    // One line when the text fits the full row width, else two; the buttons fit either, so a
+    // row keeps its height when it is selected or asks for confirmation. Measuring the advance
+    // instead of breaking lines keeps the layout of a thousand rows within a frame.
     const QFontMetrics metrics(option.font);
-    const QRect row(0, 0, option.rect.width() > 0 ? option.rect.width() : 300, 0);
-    const int textWidth = row.width() - 2 * clipRowMargin;
-    const auto lines = textLines(index.data(Qt::DisplayRole).toString(), option.font, textWidth).size();
-    const int textHeight = std::max<int>(1, int(lines)) * metrics.lineSpacing();
-    return {row.width(), std::max(textHeight, buttonHeight(metrics)) + 2 * clipRowMargin + 1};
+    const int width = option.rect.width() > 0 ? option.rect.width() : 300;
+    const int textWidth = width - 2 * clipRowMargin;
+    const int lines = metrics.horizontalAdvance(index.data(Qt::DisplayRole).toString()) <= textWidth ? 1 : maxLines;
+    return {width, std::max(lines * metrics.lineSpacing(), buttonHeight(metrics)) + 2 * clipRowMargin + 1};
 }
 
 } // namespace kestrova

@@ -45,6 +45,35 @@ dbus_name_owned() {
     org.freedesktop.DBus.NameHasOwner "string:$1" | grep -q 'boolean true'
 }
 
+# copy_text TEXT: another application (xclip) takes the clipboard with TEXT and keeps it until
+# something replaces it; returns once the clipboard answers with TEXT. PIDs in COPY_PIDS.
+COPY_PIDS=()
+copy_text() {
+  printf %s "$1" | xclip -selection clipboard -quiet >/dev/null 2>&1 &
+  COPY_PIDS+=($!)
+  wait_for 5 clipboard_is "$1" || fail "xclip did not take the clipboard with: $1"
+}
+
+# clipboard_is TEXT: the CLIPBOARD selection holds exactly TEXT.
+clipboard_is() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "$1" ]; }
+
+# end_copies: ends the xclip processes copy_text started that still own something.
+end_copies() {
+  local pid
+  for pid in "${COPY_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  COPY_PIDS=()
+}
+
+# history_rows: the clipboard history in the store, newest first, one "position|device|content"
+# line per clip (contents without newlines).
+history_rows() {
+  sqlite3 -readonly "$KESTROVA_DATA_DIR/clips.sqlite" \
+    "SELECT position, device, content FROM Clip ORDER BY position, id"
+}
+
+# history_has TEXT: the newest clip in the store has content TEXT.
+history_has() { [ "$(history_rows | head -n1 | cut -d'|' -f3-)" = "$1" ]; }
+
 # skip_first_run: a new profile says the walkthrough is done, so its window does not take the
 # focus a test gives its front application. Tests of the walkthrough set KESTROVA_E2E_FIRST_RUN=1.
 skip_first_run() {
