@@ -14,7 +14,9 @@
 #include "menu/ClipHistoryView.h"
 #include "menu/MenuView.h"
 #include "model/LiveQuery.h"
+#include "menu/SnippetMenuView.h"
 #include "model/PersistenceController.h"
+#include "model/SnippetSearch.h"
 #include "platform/AutostartLoginItem.h"
 #include "platform/KeyCodes.h"
 #include "platform/PastePending.h"
@@ -193,7 +195,18 @@ MenuEnvironment Kestrova_MacApp::panelMenuEnvironment()
         connect(list, &ClipHistoryView::doPaste, list, std::move(paste));
         return list;
     };
+    environment.counts = recordCounts(viewContext());
     environment.actions.quit = [this] { emit quitRequested(); };
+    environment.actions.clearHistory = [this] { clearHistory(viewContext()); };
+    environment.snippetList = [this](MenuControls &controls, MenuEnvironment::RequestPaste paste,
+                                     const std::optional<QString> &passedSearch, QWidget *parent) -> QWidget * {
+        if (!m_snippetSearch)
+            m_snippetSearch = std::make_unique<SnippetSearch>();
+        auto *list = new SnippetMenuView(controls, viewContext(), *m_pasteboard, passedSearch, m_snippetSearch.get(),
+                                         parent);
+        connect(list, &SnippetMenuView::doPaste, list, paste);
+        return list;
+    };
     // "Quick Add..." in the panel opens a window of its own through a fresh Funcs.
     environment.actions.openAddSnippetWindow = [this] {
         Funcs(nullptr, m_pasteboard.get()).openAddSnippet(false, viewContext());

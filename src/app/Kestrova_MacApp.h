@@ -26,6 +26,7 @@ class LoginItem;
 struct MenuEnvironment;
 class PasteMenuHost;
 class ShortcutRegistration;
+class SnippetSearch;
 class ObjectContext;
 class PersistenceController;
 class SystemPasteboard;
@@ -100,6 +101,9 @@ private:
     std::unique_ptr<SystemPasteboard> m_pasteboard;
     std::unique_ptr<ClipRecordingQueue> m_recordings;
     std::unique_ptr<ClipboardRecorder> m_recorder;
+    // Folded texts of the library, kept between openings of the menu so a search refolds only
+    // what changed.
+    std::unique_ptr<SnippetSearch> m_snippetSearch;
     std::unique_ptr<TrayItem> m_tray;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<KeySynthesizer> m_synthesizer;

@@ -1,6 +1,9 @@
 #include "menu/MenuModel.h"
 
+#include "model/ObjectContext.h"
 #include "platform/PastePending.h"
+
+#include <QPointer>
 
 namespace kestrova {
 
@@ -12,7 +15,29 @@ void call(const std::function<void()> &f)
         f();
 }
 
+RecordCount counter(ObjectContext &context, Entity entity)
+{
+    return [context = QPointer<ObjectContext>(&context), entity]() -> std::optional<qsizetype> {
+        if (!context)
+            return std::nullopt;
+        const Result<qsizetype> counted = context->count(entity);
+        return counted ? std::optional(counted.value()) : std::nullopt;
+    };
+}
+
 } // namespace
+
+MenuRecordCounts recordCounts(ObjectContext &context)
+{
+    return {counter(context, Entity::Clip), counter(context, Entity::Snippet)};
+}
+
+void clearHistory(ObjectContext &context)
+{
+    for (const ClipPtr &clip : context.fetchClips().valueOr({}))
+        context.remove(clip);
+    static_cast<void>(context.save());
+}
 
 MenuModel::MenuModel(MenuControls &controls, bool contextMenu, MenuRecordCounts counts, MenuActions actions,
                      QObject *parent)

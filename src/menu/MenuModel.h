@@ -11,6 +11,14 @@
 
 namespace kestrova {
 
+class ObjectContext;
+
+// The store's counts of clips and snippets (folders included) as the pointer handlers ask them.
+MenuRecordCounts recordCounts(ObjectContext &context);
+// Deletes every clip and saves; a failed fetch deletes nothing and a failed save is ignored (the
+// deletions stay in the context).
+void clearHistory(ObjectContext &context);
+
 // What the host of a menu does for its commands. Every member may be empty: the command then
 // does nothing beyond asking for dismissal.
 struct MenuActions

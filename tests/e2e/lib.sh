@@ -160,8 +160,11 @@ panel_geometry() {
 }
 
 # Opens the paste menu the way a user does, with the pointer at X Y; waits until it is shown.
+pointer_at() { [ "$(xdotool getmouselocation | cut -d' ' -f1-2)" == "x:$1 y:$2" ]; }
 open_menu_at() {
-  xdotool mousemove --sync "$1" "$2"
+  # --sync would wait for a motion that never comes when the pointer is already there.
+  xdotool mousemove "$1" "$2"
+  wait_for 2 pointer_at "$1" "$2" || fail "the pointer did not move to $1,$2"
   xdotool key super+shift+v
   wait_for 5 panel_open || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "paste menu did not open"; }
 }

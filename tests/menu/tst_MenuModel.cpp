@@ -1,11 +1,14 @@
 #include "menu/MenuModel.h"
 #include "menu/MenuRowWidget.h"
 #include "menu/MenuView.h"
+#include "model/ObjectContext.h"
+#include "model/PersistenceController.h"
 #include "platform/PastePending.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrova;
@@ -186,6 +189,31 @@ private slots:
         model.confirmClear();
         QVERIFY(!model.keyboard().clearAlert());
         QCOMPARE(host.calls, QStringList{QStringLiteral("clear history")});
+    }
+
+    // Confirming empties the history in the store, and the pointer handlers' counts follow.
+    void clearingTheStoredHistory()
+    {
+        QTemporaryDir dir;
+        PersistenceController store(dir.path());
+        ObjectContext &context = store.viewContext();
+        for (int position = 1; position <= 3; ++position) {
+            const ClipPtr clip = context.insertClip();
+            clip->setContent(QStringLiteral("clip %1").arg(position));
+            clip->setPosition(position);
+        }
+        context.insertSnippet();
+        QVERIFY(!context.save());
+        const MenuRecordCounts counts = recordCounts(context);
+        QCOMPARE(counts.clips(), 3);
+        QCOMPARE(counts.snippets(), 1);
+
+        clearHistory(context);
+
+        QCOMPARE(counts.clips(), 0);
+        QCOMPARE(counts.snippets(), 1);
+        PersistenceController reopened(dir.path());
+        QCOMPARE(reopened.viewContext().count(Entity::Clip).value(), 0);
     }
 
     // The view hosts a fresh list beside the row the pointer or the keys opened, keeps the
