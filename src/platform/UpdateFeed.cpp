@@ -54,6 +54,13 @@ bool isAllowedUpdateUrl(const QUrl &url)
            && (host == QLatin1String("localhost") || QHostAddress(host).isLoopback());
 }
 
+bool isAllowedUpdateUrl(const QUrl &url, const QUrl &feedUrl)
+{
+    const bool plain = url.scheme() == QLatin1String("http");
+    return isAllowedUpdateUrl(url) && isAllowedUpdateUrl(feedUrl)
+           && (!plain || feedUrl.scheme() == QLatin1String("http"));
+}
+
 std::variant<UpdateFeedEntry, QString> parseUpdateFeed(const QByteArray &json)
 {
     if (json.size() > maxFeedBytes)

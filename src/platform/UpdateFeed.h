@@ -44,6 +44,9 @@ int compareVersions(const QString &a, const QString &b);
 
 // Where we fetch from: HTTPS anywhere, plain HTTP only from this machine (tests, local mirrors).
 bool isAllowedUpdateUrl(const QUrl &url);
+// The same for an address the feed at feedUrl leads to (its download, a redirect): plain HTTP
+// only when the feed itself is served so from this machine; an HTTPS feed never leads to HTTP.
+bool isAllowedUpdateUrl(const QUrl &url, const QUrl &feedUrl);
 
 // Ed25519 signature check; false for a key or signature of the wrong size.
 bool verifyEd25519(const QByteArray &publicKey, const QByteArray &message, const QByteArray &signature);

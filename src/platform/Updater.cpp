@@ -13,6 +13,8 @@ namespace {
 constexpr bool automaticallyChecksDefault = true;
 constexpr bool automaticallyDownloadsDefault = false;
 constexpr int maxRedirects = 5;
+// A large download on a slow line may take a while; a stalled one ends after the timeout.
+constexpr std::chrono::minutes downloadDeadline{30};
 } // namespace
 
 std::optional<UpdateFeedSettings> configuredUpdateFeed(const Preferences &preferences)
@@ -97,14 +99,16 @@ void Updater::startCheck(bool userInitiated)
         return;
     }
     m_feedBytes.clear();
-    QNetworkReply *reply = get(m_feed.feedUrl, maxFeedBytes);
+    QNetworkReply *reply = get(m_feed.feedUrl, maxFeedBytes, m_timeout);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] { m_feedBytes += reply->readAll(); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
 }
 
-QNetworkReply *Updater::get(const QUrl &url, qint64 cap)
+QNetworkReply *Updater::get(const QUrl &url, qint64 cap, std::chrono::milliseconds deadline)
 {
     QNetworkRequest request(url);
+    // Besides the whole request's deadline: a transfer that stalls this long ends.
+    request.setTransferTimeout(int(m_timeout.count()));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(maxRedirects);
     request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrova/%1").arg(m_currentVersion));
@@ -112,7 +116,7 @@ QNetworkReply *Updater::get(const QUrl &url, qint64 cap)
     QNetworkReply *reply = m_network.get(request);
     m_reply = reply;
     connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
-        if (isAllowedUpdateUrl(target)) {
+        if (isAllowedUpdateUrl(target, m_feed.feedUrl)) {
             emit reply->redirectAllowed();
             return;
         }
@@ -125,7 +129,7 @@ QNetworkReply *Updater::get(const QUrl &url, qint64 cap)
         m_abortReason = QStringLiteral("the server sent more than expected");
         reply->abort();
     });
-    m_deadline.start(m_timeout);
+    m_deadline.start(deadline);
     return reply;
 }
 
@@ -182,7 +186,11 @@ void Updater::startDownload(const UpdateFeedEntry &entry)
         fail(QStringLiteral("could not write into %1").arg(m_cacheDir));
         return;
     }
-    QNetworkReply *reply = get(entry.url, entry.size);
+    if (!isAllowedUpdateUrl(entry.url, m_feed.feedUrl)) {
+        fail(QStringLiteral("the download address is not HTTPS"));
+        return;
+    }
+    QNetworkReply *reply = get(entry.url, entry.size, downloadDeadline);
     connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
         if (m_download->write(reply->readAll()) < 0) {
             m_abortReason = QStringLiteral("could not write the download: %1").arg(m_download->errorString());

@@ -50,7 +50,8 @@ struct UpdateCheckResult
 
 // Checks the feed, compares versions and, when asked to, downloads the update into its own
 // cache folder and keeps it only if its signature verifies. Nothing downloaded is ever run.
-// Every request has a deadline and a size cap; redirects must stay HTTPS (or loopback).
+// Every request has a deadline, a stall timeout and a size cap; redirects and the download must
+// stay HTTPS (plain HTTP only when the feed itself is on this machine).
 class Updater : public QObject
 {
     Q_OBJECT
@@ -82,7 +83,7 @@ signals:
 
 private:
     void startCheck(bool userInitiated);
-    QNetworkReply *get(const QUrl &url, qint64 cap);
+    QNetworkReply *get(const QUrl &url, qint64 cap, std::chrono::milliseconds deadline);
     void feedArrived(QNetworkReply *reply);
     void startDownload(const UpdateFeedEntry &entry);
     void downloadArrived(QNetworkReply *reply);

@@ -296,6 +296,28 @@ private slots:
         }
     }
 
+    void addressesAFeedLeadsTo_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https from https") << "https://cdn.example.org/k" << "https://example.org/f" << true;
+        QTest::newRow("loopback from loopback") << "http://127.0.0.1:8080/k" << "http://localhost/f" << true;
+        QTest::newRow("https from loopback") << "https://cdn.example.org/k" << "http://127.0.0.1/f" << true;
+        QTest::newRow("loopback from https") << "http://127.0.0.1/k" << "https://example.org/f" << false;
+        QTest::newRow("plain http elsewhere") << "http://example.org/k" << "http://127.0.0.1/f" << false;
+        QTest::newRow("ftp") << "ftp://127.0.0.1/k" << "http://127.0.0.1/f" << false;
+        QTest::newRow("no host") << "https:///k" << "https://example.org/f" << false;
+    }
+
+    void addressesAFeedLeadsTo()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, feed);
+        QFETCH(bool, allowed);
+        QCOMPARE(isAllowedUpdateUrl(QUrl(url), QUrl(feed)), allowed);
+    }
+
     void versions_data()
     {
         QTest::addColumn<QString>("a");
