@@ -104,10 +104,10 @@ void SnippetMenuModel::setIsSelected(const std::optional<Snippets> &node)
         m_controls.set(MenuControls::give, true); // the root's keys now move in this list
 }
 
+// The visible order always starts with the first top-level node.
 void SnippetMenuModel::selectFirst()
 {
-    const auto rows = order();
-    setIsSelected(rows.isEmpty() ? std::nullopt : std::optional(*rows.first()));
+    setIsSelected(m_tree.isEmpty() ? std::nullopt : std::optional(m_tree.first()));
 }
 
 // A selection that left the visible order counts as none.

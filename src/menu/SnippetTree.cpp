@@ -1,6 +1,7 @@
 #include "menu/SnippetTree.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace kestrova {
 
@@ -41,7 +42,13 @@ QList<Snippets> SnippetLibrary::filtered(const std::vector<bool> &matches) const
     topLevel.reserve(std::count(matches.cbegin(), matches.cend(), true));
     QList<Snippets> folders;
     size_t folder = 0;
+    constexpr qsizetype ahead = 16;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
+        // A node takes a reference to its record, and the store's records (made by make_shared)
+        // keep their reference count just before them, scattered in memory: ask for it early.
+        // Only a hint: a wrong guess costs nothing but the hint.
+        if (i + ahead < m_items.size() && matches[size_t(i + ahead)])
+            __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<std::uintptr_t>(m_items[i + ahead].get()) - 8), 1);
         const bool m = matches[size_t(i)];
         if (m_isFolder[size_t(i)]) {
             if (m)
@@ -57,8 +64,11 @@ QList<Snippets> SnippetLibrary::filtered(const std::vector<bool> &matches) const
 
 QList<const Snippets *> visibleOrder(const QList<Snippets> &tree, const QList<Snippets> &openItemsList)
 {
+    qsizetype most = tree.size();
+    for (const Snippets &node : tree)
+        most += node.list ? node.list->size() : 0;
     QList<const Snippets *> rows;
-    rows.reserve(tree.size());
+    rows.reserve(openItemsList.isEmpty() ? tree.size() : most);
     for (const Snippets &node : tree) {
         rows.append(&node);
         if (node.list && !openItemsList.isEmpty() && openItemsList.contains(node)) {
