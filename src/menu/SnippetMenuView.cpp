@@ -189,7 +189,8 @@ SnippetMenuView::SnippetMenuView(MenuControls &controls, ObjectContext &context,
         else
             m_model.snippetClicked(node);
     });
-    connect(m_rows, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
+    // Through the list, so that a host placing us by hand also hears of it (a layout request).
+    connect(m_rows, &QAbstractItemModel::modelReset, m_list, [this] { m_list->updateGeometry(); });
 }
 
 SnippetMenuView::~SnippetMenuView() = default;
