@@ -1,0 +1,33 @@
+# A paste shortcut recorded in the settings window is stored in its shared form and takes
+# effect at once: the new chord opens the paste menu, the old one no longer does. While the
+# recorder listens, the old chord reaches it instead of opening the menu.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+config="$XDG_CONFIG_HOME/Kestrova/Kestrova.conf"
+
+start_kestrova_with_shortcuts
+"$KESTROVA_BIN" settings
+settings=$(xdotool search --sync --onlyvisible --name '^Kestrova Settings$' | head -n1)
+xdotool windowactivate --sync "$settings"
+
+# The paste recorder is the first field of the first section.
+xdotool mousemove --window "$settings" 300 40 click 1
+xdotool key super+shift+v
+sleep 0.3
+panel_closed || fail "the old chord opened the menu while the recorder was listening"
+stored() { grep -q "^globalShortcut.contextHotKey=\"{\\\\\"carbonKeyCode\\\\\":$1,\\\\\"carbonModifiers\\\\\":$2}\"" "$config"; }
+wait_for 5 stored 9 768 || fail "recording the same chord changed it: $(grep contextHotKey "$config")"
+
+xdotool mousemove --window "$settings" 300 40 click 1
+xdotool key ctrl+alt+k
+wait_for 5 stored 40 6144 || fail "Ctrl+Alt+K not stored: $(grep contextHotKey "$config")"
+
+xdotool key super+shift+v
+sleep 0.3
+panel_closed || fail "the old chord still opens the menu"
+xdotool key ctrl+alt+k
+wait_for 5 panel_open || fail "the new chord does not open the menu"
+xdotool key Escape
+wait_for 5 panel_closed || fail "Escape did not close the menu"
+"$KESTROVA_BIN" quit
+echo "record shortcut ok"
