@@ -182,10 +182,14 @@ void MirrorWorker::watchTarget()
             folders.append(devices + QLatin1Char('/') + name);
     }
     const QStringList watched = m_watcher->directories();
+    bool added = false;
     for (const QString &folder : std::as_const(folders)) {
         if (!watched.contains(folder) && QFileInfo(folder).isDir())
-            m_watcher->addPath(folder);
+            added = m_watcher->addPath(folder) || added;
     }
+    if (added)
+        m_debounce->start(watchDebounceMs); // what changed there before the watch began
+
 }
 
 } // namespace kestrova::sync
