@@ -133,8 +133,9 @@ void ClipHistoryModel::paste(const ClipPtr &clip)
 {
     m_pasteboard.clearContents();
     m_pasteboard.setString(clip->content().value_or(QString()));
-    emit doPaste();
+    // Deleted before the menu hears of the paste: a host may close this list in its answer.
     deleteClip(clip);
+    emit doPaste();
 }
 
 bool ClipHistoryModel::confirmDelete(const ClipPtr &clip) const

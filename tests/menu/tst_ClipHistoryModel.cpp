@@ -150,6 +150,18 @@ private slots:
         QCOMPARE(pastes.count(), 1);
     }
 
+    // The menu closes the list in its answer to doPaste: the clip is deleted all the same.
+    void hostClosesTheListOnPaste()
+    {
+        Fixture f(abc);
+        QObject::connect(f.model.get(), &ClipHistoryModel::doPaste, [&f] { f.model.reset(); });
+        f.raise(MenuControls::give);
+        f.raise(MenuControls::select);
+        QVERIFY(!f.model);
+        QCOMPARE(f.stored(), (QStringList{"b", "c"}));
+        QCOMPARE(f.pasteboard.string(), std::optional<QString>(QStringLiteral("a")));
+    }
+
     void clipWithoutContent()
     {
         Fixture f({"<none>"});
