@@ -18,6 +18,7 @@ MenuRowWidget::MenuRowWidget(const QString &text, bool chevron, QWidget *parent)
     , m_label(new QLabel(text, this))
 {
     m_layout->setContentsMargins(rowMargin, rowMargin, rowMargin, rowMargin);
+    m_label->setMinimumWidth(m_label->sizeHint().width());
     m_layout->addWidget(m_label, 1);
     if (chevron) {
         auto *arrow = new QLabel(this);

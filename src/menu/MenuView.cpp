@@ -184,17 +184,13 @@ void MenuView::buildClearButtons(MenuRowWidget *row)
 {
     m_cancel = new QPushButton(QStringLiteral("Cancel"), row);
     m_confirm = new QPushButton(QStringLiteral("Confirm?"), row);
-    QPalette cancelColours = m_cancel->palette();
-    cancelColours.setColor(QPalette::Button, Qt::black);
-    cancelColours.setColor(QPalette::ButtonText, Qt::white);
-    m_cancel->setPalette(cancelColours);
-    QPalette confirmColours = m_confirm->palette();
-    confirmColours.setColor(QPalette::Button, QColor(0xff, 0x69, 0xb4));
-    confirmColours.setColor(QPalette::ButtonText, Qt::white);
-    m_confirm->setPalette(confirmColours);
+    // Compact, so the row keeps its height when they appear.
+    static const QString look = QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                                               " border-radius: 4px; padding: 1px 7px; }");
+    m_cancel->setStyleSheet(look.arg(QStringLiteral("black")));
+    m_confirm->setStyleSheet(look.arg(QStringLiteral("#ff2d55")));
     for (QPushButton *button : {m_cancel, m_confirm}) {
         button->setFocusPolicy(Qt::NoFocus);
-        button->setAutoFillBackground(true);
         row->rowLayout()->addWidget(button);
     }
     connect(m_cancel, &QPushButton::clicked, &m_model, &MenuModel::cancelClear);
