@@ -25,10 +25,10 @@ struct Item
     int order;
 };
 
-QList<Item> parse(const QString &spec)
+QList<Item> parse(const QString &text)
 {
     QList<Item> items;
-    for (const QString &word : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
         items << Item{word.startsWith(QLatin1Char('F')), word.mid(1).toInt()};
     return items;
 }
@@ -57,10 +57,10 @@ class TestAddSnippet : public QObject
 
     ObjectContext &context() { return m_store->viewContext(); }
 
-    void fill(const QString &spec)
+    void fill(const QString &layout)
     {
         int n = 0;
-        for (const Item &item : parse(spec)) {
+        for (const Item &item : parse(layout)) {
             SnippetPtr record = context().insertSnippet();
             record->setId(QUuid::createUuid());
             record->setIsFolder(item.folder);
