@@ -205,6 +205,9 @@ void TestDataCommands::addsSnippetWhereAddSnippetWould()
     const CommandOutcome outcome = profile.run(arguments, QByteArrayLiteral("line one\nline two\n"));
     QCOMPARE(outcome.code, ExitCode::Ok);
     QTEST(profile.library(), "library");
+    // The view context of the same process follows without a reopen: what a running Kestrova shows.
+    QFETCH(QStringList, library);
+    QTRY_COMPARE(profile.context().fetchSnippets().value().size(), library.size());
     auto fresh = profile.persistence->newBackgroundContext();
     const auto added = fresh->fetchSnippets().value();
     const auto it = std::find_if(added.cbegin(), added.cend(), [](const SnippetPtr &s) { return !s->isFolder() && s->content() == QStringLiteral("line one\nline two\n"); });
