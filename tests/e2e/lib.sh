@@ -260,3 +260,20 @@ PY
   GRAB_PID=$!
   wait_for 5 test -e "$ready" || fail "could not grab $1 for another program"
 }
+
+# --- the snippet editor ------------------------------------------------------------------------
+
+# window_viewable ID: the X window ID is mapped and viewable.
+window_viewable() { xwininfo -id "$1" | grep -q 'IsViewable'; }
+
+# mouse_drag WINDOW X1 Y1 X2 Y2: presses the left button at (X1, Y1) of the window, moves to
+# (X2, Y2) in steps as a hand does (a toolkit starts a drag only after some motion, and a drop
+# target learns of the drag from the motion over it), and releases the button there.
+mouse_drag() {
+  local window=$1 x1=$2 y1=$3 x2=$4 y2=$5 steps=10 i
+  xdotool mousemove --window "$window" "$x1" "$y1" mousedown 1
+  for ((i = 1; i <= steps; i++)); do
+    xdotool mousemove --window "$window" $((x1 + (x2 - x1) * i / steps)) $((y1 + (y2 - y1) * i / steps))
+  done
+  xdotool mousemove --window "$window" "$x2" "$y2" mouseup 1
+}

@@ -1,0 +1,203 @@
+#include "editor/SnippetListView.h"
+
+#include "editor/RowDragData.h"
+#include "editor/SnippetTreeItemModel.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+namespace kestrova {
+
+namespace {
+
+// Draws a row and, while a drag hovers one of its zones, the dashed line at that edge.
+class RowDelegate : public QStyledItemDelegate
+{
+public:
+    explicit RowDelegate(ContentViewModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        const RowRef row = SnippetTreeItemModel::rowOf(index);
+        const bool top = m_model.showsDropLine(row, false);
+        const bool bottom = m_model.showsDropLine(row, true);
+        if (!top && !bottom)
+            return;
+        QPen pen(option.palette.color(QPalette::WindowText), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        pen.setDashPattern({4, 4});
+        pen.setDashOffset(0);
+        pen.setMiterLimit(10);
+        painter->save();
+        painter->setPen(pen);
+        const QRect &r = option.rect;
+        const int y = top ? r.top() : r.bottom();
+        painter->drawLine(r.left(), y, r.right(), y);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        // Room for the two drop zones a hand can hit.
+        size.setHeight(std::max(size.height(), 24));
+        return size;
+    }
+
+private:
+    ContentViewModel &m_model;
+};
+
+} // namespace
+
+SnippetListView::SnippetListView(ContentViewModel &model, QWidget *parent)
+    : QTreeView(parent)
+    , m_model(model)
+    , m_items(new SnippetTreeItemModel(model, this))
+{
+    setModel(m_items);
+    setItemDelegate(new RowDelegate(model, this));
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setExpandsOnDoubleClick(false);
+    setDragEnabled(false); // drags start here, from the model's rules
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+    setDropIndicatorShown(false);
+    setFrameShape(QFrame::NoFrame);
+
+    connect(&model, &ContentViewModel::snipsChanged, this, &SnippetListView::syncExpansion);
+    connect(&model, &ContentViewModel::rowsChanged, this, [this] {
+        syncExpansion();
+        viewport()->update();
+    });
+    connect(&model, &ContentViewModel::itemsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        m_model.clickRow(SnippetTreeItemModel::rowOf(index));
+    });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (!m_syncing)
+            m_model.setFolderExpanded(SnippetTreeItemModel::rowOf(index).top, true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (!m_syncing)
+            m_model.setFolderExpanded(SnippetTreeItemModel::rowOf(index).top, false);
+    });
+}
+
+std::pair<RowRef, bool> SnippetListView::zoneAt(QPoint viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid())
+        return {RowRef{}, false};
+    const QRect rect = visualRect(index);
+    return {SnippetTreeItemModel::rowOf(index), viewportPoint.y() >= rect.top() + rect.height() / 2};
+}
+
+void SnippetListView::syncExpansion()
+{
+    m_syncing = true;
+    const QList<Snippets> &snips = m_model.snips();
+    for (int top = 0; top < snips.size(); ++top) {
+        if (!snips[top].list)
+            continue;
+        const QModelIndex index = m_items->indexOf(RowRef{top, -1});
+        if (isExpanded(index) != snips[top].expanded)
+            setExpanded(index, snips[top].expanded);
+    }
+    m_syncing = false;
+}
+
+void SnippetListView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressPoint = event->position().toPoint();
+    m_pressed = event->button() == Qt::LeftButton ? zoneAt(m_pressPoint).first : RowRef{};
+    QTreeView::mousePressEvent(event);
+}
+
+void SnippetListView::mouseMoveEvent(QMouseEvent *event)
+{
+    const bool dragging = (event->buttons() & Qt::LeftButton) && m_model.node(m_pressed)
+                          && (event->position().toPoint() - m_pressPoint).manhattanLength()
+                                 >= QApplication::startDragDistance();
+    if (!dragging) {
+        QTreeView::mouseMoveEvent(event);
+        return;
+    }
+    const RowRef row = m_pressed;
+    m_pressed = {};
+    startRowDrag(row);
+}
+
+void SnippetListView::startRowDrag(RowRef row)
+{
+    const RowDrag started = m_model.startDrag(row);
+    auto *drag = new QDrag(this);
+    drag->setMimeData(rowDragData(started.text, started.serial));
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+}
+
+void SnippetListView::hover(RowRef row, bool lowerZone)
+{
+    if (row == m_hovered && lowerZone == m_hoveredLower)
+        return;
+    if (m_model.node(m_hovered))
+        m_model.setTarget(m_hovered, m_hoveredLower, false);
+    m_hovered = row;
+    m_hoveredLower = lowerZone;
+    if (m_model.node(row))
+        m_model.setTarget(row, lowerZone, true);
+}
+
+void SnippetListView::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Text from elsewhere moves nothing here; the window decides what becomes of it.
+    if (!rowDragSerial(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void SnippetListView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!rowDragSerial(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    const auto [row, lower] = zoneAt(event->position().toPoint());
+    hover(row, lower);
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void SnippetListView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    hover(RowRef{}, false);
+    event->accept();
+}
+
+void SnippetListView::dropEvent(QDropEvent *event)
+{
+    const auto [row, lower] = zoneAt(event->position().toPoint());
+    hover(RowRef{}, false);
+    event->setDropAction(Qt::MoveAction);
+    if (!m_model.node(row)) {
+        m_model.dropOutsideRows();
+        event->ignore();
+        return;
+    }
+    if (m_model.drop(row, lower, rowDragSerial(event->mimeData())))
+        event->accept();
+    else
+        event->ignore();
+}
+
+} // namespace kestrova

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "editor/ContentViewModel.h"
+
+#include <QPoint>
+#include <QTreeView>
+
+namespace kestrova {
+
+class SnippetTreeItemModel;
+
+// The list column's rows: clicks select and open folders, every row is a drag source of plain
+// text and two drop zones (its upper and lower half) that show a dashed line while hovered.
+class SnippetListView : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit SnippetListView(ContentViewModel &model, QWidget *parent = nullptr);
+
+    // The row at a point of the viewport and whether the point is in its lower zone.
+    std::pair<RowRef, bool> zoneAt(QPoint viewportPoint) const;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    void syncExpansion();
+    void startRowDrag(RowRef row);
+    void hover(RowRef row, bool lowerZone);
+
+    ContentViewModel &m_model;
+    SnippetTreeItemModel *m_items;
+    QPoint m_pressPoint;
+    RowRef m_pressed;
+    RowRef m_hovered;
+    bool m_hoveredLower = false;
+    bool m_syncing = false;
+};
+
+} // namespace kestrova

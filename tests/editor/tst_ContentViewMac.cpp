@@ -1,0 +1,138 @@
+#include "editor/ContentViewMac.h"
+#include "editor/LibraryFixture.h"
+#include "editor/SnippetDetailMac.h"
+#include "editor/SnippetListView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+
+using namespace kestrova;
+using test::LibraryFixture;
+
+namespace {
+
+struct Window
+{
+    explicit Window(const QString &words) : library(words)
+    {
+        view.resize(700, 500);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+    }
+
+    QModelIndex index(const QString &title) const
+    {
+        const RowRef row = LibraryFixture::row(view.model(), title);
+        QAbstractItemModel *items = view.list()->model();
+        const QModelIndex top = items->index(row.top, 0);
+        return row.isChild() ? items->index(row.child, 0, top) : top;
+    }
+
+    void click(const QString &title)
+    {
+        const QRect rect = view.list()->visualRect(index(title));
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    LibraryFixture library;
+    ContentViewMac view{library.context(), library.dragging};
+};
+
+} // namespace
+
+class ContentViewMacTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void toolbar();
+    void deleteButtonFollowsSelection();
+    void placeholder();
+    void initialFocus();
+    void rowShowsEditAtOnce();
+    void failedSaveIsShown();
+};
+
+void ContentViewMacTest::toolbar()
+{
+    Window window(QStringLiteral("A F+ B"));
+    QStringList labels;
+    for (QAction *action : window.view.toolBar()->actions())
+        labels << action->text();
+    QCOMPARE(labels, (QStringList{"Add Snippet", "Add Folder", "Delete"}));
+    QCOMPARE(window.view.list()->model()->rowCount(), 2);
+    QVERIFY(window.view.list()->isExpanded(window.index(QStringLiteral("F"))));
+}
+
+void ContentViewMacTest::deleteButtonFollowsSelection()
+{
+    Window window(QStringLiteral("A F+ B"));
+    QVERIFY(!window.view.deleteAction()->isVisible());
+    window.click(QStringLiteral("B"));
+    QVERIFY(window.view.deleteAction()->isVisible());
+    window.view.deleteAction()->trigger();
+    QVERIFY(!window.view.deleteAction()->isVisible());
+    QVERIFY(!window.library.record(QStringLiteral("B")));
+    window.click(QStringLiteral("A"));
+    QVERIFY(window.view.deleteAction()->isVisible());
+}
+
+void ContentViewMacTest::placeholder()
+{
+    Window window(QStringLiteral("A B"));
+    QVERIFY(window.view.placeholder()->isVisible());
+    QCOMPARE(window.view.placeholder()->text(), QStringLiteral("<-- Select a Snippet. Press + to create a new Snippet"));
+    window.click(QStringLiteral("A"));
+    QVERIFY(!window.view.placeholder()->isVisible());
+    QVERIFY(window.view.detail());
+
+    // Deleted elsewhere: the selection stays, the detail column shows the placeholder again.
+    window.library.context().remove(window.library.record(QStringLiteral("A")));
+    QVERIFY(window.library.context().save() == std::nullopt);
+    QTRY_VERIFY(window.view.placeholder()->isVisible());
+    QVERIFY(window.view.deleteAction()->isVisible());
+}
+
+void ContentViewMacTest::initialFocus()
+{
+    Window window(QStringLiteral("A"));
+    window.view.addSnippetAction()->trigger();
+    QVERIFY(window.view.detail());
+    QCOMPARE(window.view.window()->focusWidget(), window.view.detail()->contentField());
+    window.view.addFolderAction()->trigger();
+    QVERIFY(!window.view.detail()->contentField());
+    QCOMPARE(window.view.window()->focusWidget(), window.view.detail()->titleField());
+}
+
+void ContentViewMacTest::rowShowsEditAtOnce()
+{
+    Window window(QStringLiteral("A"));
+    window.click(QStringLiteral("A"));
+    QLineEdit *title = window.view.detail()->titleField();
+    title->setFocus();
+    QTest::keyClicks(title, QStringLiteral("BC"));
+    QCOMPARE(window.library.record(QStringLiteral("ABC"))->title(), QStringLiteral("ABC"));
+    QCOMPARE(window.view.list()->model()->index(0, 0).data().toString(), QStringLiteral("ABC"));
+    QVERIFY(!window.library.context().hasChanges());
+}
+
+void ContentViewMacTest::failedSaveIsShown()
+{
+    Window window(QStringLiteral("A B"));
+    window.click(QStringLiteral("A"));
+    window.library.record(QStringLiteral("B"))->setOrder(40000); // refused by the store
+    QPlainTextEdit *content = window.view.detail()->contentField();
+    content->setFocus();
+    QTest::keyClicks(content, QStringLiteral("x"));
+    QVERIFY(window.view.detail()->failureLabel()->isVisible());
+    QCOMPARE(window.library.record(QStringLiteral("A"))->content(), QStringLiteral("x"));
+    window.library.record(QStringLiteral("B"))->setOrder(1);
+    QTest::keyClicks(content, QStringLiteral("y"));
+    QVERIFY(!window.view.detail()->failureLabel()->isVisible());
+}
+
+QTEST_MAIN(ContentViewMacTest)
+#include "tst_ContentViewMac.moc"
