@@ -81,14 +81,8 @@ SnippetListView::SnippetListView(ContentViewModel &model, QWidget *parent)
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         m_model.clickRow(SnippetTreeItemModel::rowOf(index));
     });
-    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
-        if (!m_syncing)
-            m_model.setFolderExpanded(SnippetTreeItemModel::rowOf(index).top, true);
-    });
-    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
-        if (!m_syncing)
-            m_model.setFolderExpanded(SnippetTreeItemModel::rowOf(index).top, false);
-    });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) { folderToggled(index, true); });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) { folderToggled(index, false); });
 }
 
 std::pair<RowRef, bool> SnippetListView::zoneAt(QPoint viewportPoint) const
@@ -98,6 +92,16 @@ std::pair<RowRef, bool> SnippetListView::zoneAt(QPoint viewportPoint) const
         return {RowRef{}, false};
     const QRect rect = visualRect(index);
     return {SnippetTreeItemModel::rowOf(index), viewportPoint.y() >= rect.top() + rect.height() / 2};
+}
+
+void SnippetListView::folderToggled(const QModelIndex &index, bool expanded)
+{
+    if (m_syncing)
+        return;
+    // The save that follows rebuilds the rows; let the tree finish its own toggle first.
+    const int top = SnippetTreeItemModel::rowOf(index).top;
+    QMetaObject::invokeMethod(
+        this, [this, top, expanded] { m_model.setFolderExpanded(top, expanded); }, Qt::QueuedConnection);
 }
 
 void SnippetListView::syncExpansion()

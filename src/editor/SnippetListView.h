@@ -29,6 +29,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    void folderToggled(const QModelIndex &index, bool expanded);
     void syncExpansion();
     void startRowDrag(RowRef row);
     void hover(RowRef row, bool lowerZone);

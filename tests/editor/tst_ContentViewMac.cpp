@@ -53,6 +53,7 @@ private slots:
     void placeholder();
     void initialFocus();
     void rowShowsEditAtOnce();
+    void disclosureStoresOpenState();
     void failedSaveIsShown();
 };
 
@@ -117,6 +118,23 @@ void ContentViewMacTest::rowShowsEditAtOnce()
     QCOMPARE(window.library.record(QStringLiteral("ABC"))->title(), QStringLiteral("ABC"));
     QCOMPARE(window.view.list()->model()->index(0, 0).data().toString(), QStringLiteral("ABC"));
     QVERIFY(!window.library.context().hasChanges());
+}
+
+void ContentViewMacTest::disclosureStoresOpenState()
+{
+    Window window(QStringLiteral("A F+ B G C"));
+    SnippetListView *list = window.view.list();
+    const QRect g = list->visualRect(window.index(QStringLiteral("G")));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(g.left() - list->indentation() / 2, g.center().y()));
+    QTRY_VERIFY(window.library.record(QStringLiteral("G"))->expanded());
+    QVERIFY(!window.library.context().hasChanges());
+    QVERIFY(list->isExpanded(window.index(QStringLiteral("G"))));
+    QVERIFY(!window.view.model().selectedItem()); // the disclosure opens without selecting
+
+    window.click(QStringLiteral("F")); // a header click closes the folder and selects it
+    QVERIFY(!window.library.record(QStringLiteral("F"))->expanded());
+    QVERIFY(!list->isExpanded(window.index(QStringLiteral("F"))));
+    QCOMPARE(window.view.model().selectedRecord(), window.library.record(QStringLiteral("F")));
 }
 
 void ContentViewMacTest::failedSaveIsShown()
