@@ -15,7 +15,7 @@ struct CommandInfo
     const char *details;
 };
 
-const std::array<CommandInfo, 11> commands{{
+const std::array<CommandInfo, 12> commands{{
     {CommandKind::Menu, "menu", "kestrova menu", "Open the paste menu at the pointer.",
      "Opens the paste menu next to the mouse pointer, exactly as the paste shortcut does.\n"
      "Bind this command to a key in your desktop's keyboard settings where Kestrova cannot\n"
@@ -50,6 +50,16 @@ const std::array<CommandInfo, 11> commands{{
      "Merges the library and the history from FILE (\"-\": standard input), a file written by\n"
      "kestrova export. Records are matched by id: new ones are added, existing ones take the\n"
      "file's values, nothing is deleted. A file with any invalid entry changes nothing.\n"},
+    {CommandKind::Sync, "sync", "kestrova sync status|folder PATH|webdav URL [--user USER]|off",
+     "Show or set where the library and the history sync.",
+     "Without a target Kestrova keeps everything on this computer.\n"
+     "  status               where Kestrova syncs to, and the last sync or error\n"
+     "  folder PATH          sync through a folder (absolute path) that a file-sync program or a\n"
+     "                       network share keeps the same on your devices\n"
+     "  webdav URL           sync through a WebDAV server (https://, or http:// to this computer)\n"
+     "    --user USER        log in as USER; the password is read from standard input and kept\n"
+     "                       in the Secret Service\n"
+     "  off                  stop syncing; nothing is deleted\n"},
     {CommandKind::Help, "help", "kestrova help [COMMAND]", "Show help for Kestrova or for one command.", ""},
 }};
 
@@ -158,7 +168,36 @@ private:
             }
             return std::nullopt;
         }
+        if (name == QLatin1String("--user") && kind == CommandKind::Sync) {
+            std::optional<QString> value = inlineValue;
+            if (!value) {
+                if (m_arguments.isEmpty())
+                    return error(QStringLiteral("option --user needs a value"));
+                value = m_arguments.takeFirst();
+            }
+            m_command.syncUser = *value;
+            return std::nullopt;
+        }
         return error(QStringLiteral("unknown option %1").arg(name));
+    }
+
+    ParsedCommand finishSync()
+    {
+        if (m_positionals.isEmpty())
+            return error(QStringLiteral("missing subcommand (status, folder, webdav or off)"));
+        m_command.syncAction = m_positionals.takeFirst();
+        const QString &action = m_command.syncAction;
+        const bool takesTarget = action == QLatin1String("folder") || action == QLatin1String("webdav");
+        if (!takesTarget && action != QLatin1String("status") && action != QLatin1String("off"))
+            return error(QStringLiteral("unknown subcommand %1").arg(action));
+        if (m_command.syncUser && action != QLatin1String("webdav"))
+            return error(QStringLiteral("option --user goes with webdav only"));
+        if (takesTarget) {
+            if (m_positionals.isEmpty())
+                return error(action == QLatin1String("folder") ? QStringLiteral("missing PATH") : QStringLiteral("missing URL"));
+            m_command.syncTarget = m_positionals.takeFirst();
+        }
+        return expectPositionals(0);
     }
 
     ParsedCommand finish()
@@ -176,6 +215,8 @@ private:
                 return *failed;
             m_command.file = m_positionals.first();
             return m_command;
+        case CommandKind::Sync:
+            return finishSync();
         default:
             return expectPositionals(0);
         }
@@ -303,6 +344,7 @@ bool isDataCommand(CommandKind kind)
     case CommandKind::SnippetAdd:
     case CommandKind::Export:
     case CommandKind::Import:
+    case CommandKind::Sync:
         return true;
     default:
         return false;

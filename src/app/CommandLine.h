@@ -34,6 +34,7 @@ enum class CommandKind {
     SnippetAdd,
     Export,
     Import,
+    Sync,
 };
 
 struct Command
@@ -43,6 +44,9 @@ struct Command
     QString title;                  // snippet add
     std::optional<QString> folder;  // snippet add
     QString file;                   // export, import ("-": standard output / input)
+    QString syncAction;             // sync: "status", "folder", "webdav" or "off"
+    QString syncTarget;             // sync folder: the absolute path; sync webdav: the URL
+    std::optional<QString> syncUser; // sync webdav --user (the password then comes on standard input)
     CommandKind helpTopic = CommandKind::Start; // help: the command asked about (Start: overview)
 };
 

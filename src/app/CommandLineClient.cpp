@@ -90,7 +90,8 @@ CommandOutcome executeInInstance(const QStringList &arguments, const QByteArray 
 std::optional<QString> readCommandInput(const Command &command, const CommandStreams &streams, QByteArray &input)
 {
     const bool fromStdin = command.kind == CommandKind::SnippetAdd
-                           || (command.kind == CommandKind::Import && command.file == QLatin1String("-"));
+                           || (command.kind == CommandKind::Import && command.file == QLatin1String("-"))
+                           || (command.kind == CommandKind::Sync && command.syncUser);
     if (command.kind != CommandKind::Import && !fromStdin)
         return std::nullopt;
     QFile file;

@@ -1,5 +1,7 @@
 #include "app/DataCommands.h"
 
+#include "app/SyncSetup.h"
+
 #include "app/DeviceIdentity.h"
 #include "app/LibraryArchive.h"
 #include "editor/AddSnippetModel.h"
@@ -151,6 +153,10 @@ CommandOutcome runDataCommand(const Command &command, const QByteArray &input, O
 
 CommandOutcome runDataCommandOnStore(const Command &command, const QByteArray &input)
 {
+    if (command.kind == CommandKind::Sync) {
+        Preferences preferences;
+        return runSyncCommand(command, input, preferences, nullptr);
+    }
     const QString directory = storeDirectory();
     if (directory.isEmpty())
         return {ExitCode::Failure, {}, QStringLiteral("no folder for the library can be created")};

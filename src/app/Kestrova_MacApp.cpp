@@ -8,6 +8,7 @@
 #include "app/PasteMenuHost.h"
 #include "app/InstanceService.h"
 #include "app/SceneWindows.h"
+#include "app/SyncSetup.h"
 #include "app/TrayItem.h"
 #include "app/TrayMenuHost.h"
 #include "editor/AddSnippet.h"
@@ -20,6 +21,7 @@
 #include "platform/AutostartLoginItem.h"
 #include "platform/KeyCodes.h"
 #include "platform/PastePending.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/ShortcutRegistration.h"
 #include "platform/SystemPasteboard.h"
 #include "platform/Updater.h"
@@ -49,6 +51,7 @@ Kestrova_MacApp::Kestrova_MacApp(QObject *parent)
     createUpdater();
     createPanel();
     establishDevice();
+    startSync();
     startRecorderIfWanted();
     registerShortcuts();
     openFirstRunIfDue();
@@ -100,6 +103,24 @@ void Kestrova_MacApp::establishDevice()
 {
     m_device = ensureDeviceIdentifier(*m_preferences);
     m_persistence->setDeviceIdentifier(m_device);
+}
+
+void Kestrova_MacApp::startSync()
+{
+    m_sync = std::make_unique<sync::SyncService>(*m_persistence);
+    const auto configure = [this] {
+        QString problem;
+        const sync::SyncTarget target = storedSyncTarget(*m_preferences, problem);
+        if (!problem.isEmpty())
+            std::fprintf(stderr, "kestrova: %s\n", qPrintable(problem));
+        if (target != m_sync->target())
+            m_sync->setTarget(target);
+    };
+    connect(m_preferences.get(), &Preferences::changed, this, [configure](const QString &key) {
+        if (key == prefs::syncTarget || key == prefs::syncFolder || key == prefs::syncUrl || key == prefs::syncUser)
+            configure();
+    });
+    configure();
 }
 
 void Kestrova_MacApp::startRecorderIfWanted()
@@ -354,6 +375,8 @@ void Kestrova_MacApp::serve(InstanceService &service)
     // A private context per command: a failed import leaves nothing half-applied in the view
     // context, and what it saves reaches the views through the usual merge.
     service.setDataCommandRunner([this](const Command &command, const QByteArray &input) {
+        if (command.kind == CommandKind::Sync)
+            return runSyncCommand(command, input, *m_preferences, m_sync.get());
         const auto context = m_persistence->newBackgroundContext();
         return runDataCommand(command, input, *context);
     });

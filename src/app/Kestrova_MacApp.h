@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/sync/SyncService.h"
 #include "platform/ActiveWindow.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/PreferenceKeys.h"
@@ -62,6 +63,7 @@ public:
     QString deviceIdentifier() const { return m_device; }
     // The shared container and its view context, handed to every window.
     PersistenceController &persistence() { return *m_persistence; }
+    sync::SyncService &syncService() { return *m_sync; }
     ObjectContext &viewContext();
     // The clipboard recorder (its task is `monitor`); follows "clipHistory".
     ClipboardRecorder &recorder() { return *m_recorder; }
@@ -75,6 +77,7 @@ private:
     void createUpdater();         // 3
     void createPanel();           // 4
     void establishDevice();       // 5
+    void startSync();             // 5b: mirror both stores to the target set in the settings
     void startRecorderIfWanted(); // 6
     void registerShortcuts();     // 7
     void openFirstRunIfDue();     // 8
@@ -116,6 +119,7 @@ private:
     FrontWindow m_trayFront; // the window in front when the tray's menu opened
     bool m_pendingPasteObserved = false;
     QString m_device;
+    std::unique_ptr<sync::SyncService> m_sync;
     bool m_showMenu = false;
 };
 

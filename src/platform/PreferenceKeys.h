@@ -14,6 +14,13 @@ inline const QString firstLoad = QStringLiteral("firstLoad");
 // Ctrl+Shift+V and Ctrl+Shift+C, besides the built-in list of terminal emulators.
 inline const QString terminalClasses = QStringLiteral("terminalClasses");
 
+// Where both stores are mirrored: "off", "folder" or "webdav"; the WebDAV password is in the
+// Secret Service, never here.
+inline const QString syncTarget = QStringLiteral("syncTarget");
+inline const QString syncFolder = QStringLiteral("syncFolder");
+inline const QString syncUrl = QStringLiteral("syncURL");
+inline const QString syncUser = QStringLiteral("syncUser");
+
 inline constexpr bool clipHistoryDefault = true;
 inline constexpr double historySizeDefault = 3.0;
 inline constexpr bool firstLoadDefault = true;
@@ -33,6 +40,10 @@ inline Preference<bool> clipHistoryCell(Preferences &store) { return {store, cli
 inline Preference<double> historySizeCell(Preferences &store) { return {store, historySize, historySizeDefault}; }
 inline Preference<QString> deviceCell(Preferences &store) { return {store, device, QString()}; }
 inline Preference<bool> firstLoadCell(Preferences &store) { return {store, firstLoad, firstLoadDefault}; }
+inline Preference<QString> syncTargetCell(Preferences &store) { return {store, syncTarget, QStringLiteral("off")}; }
+inline Preference<QString> syncFolderCell(Preferences &store) { return {store, syncFolder, QString()}; }
+inline Preference<QString> syncUrlCell(Preferences &store) { return {store, syncUrl, QString()}; }
+inline Preference<QString> syncUserCell(Preferences &store) { return {store, syncUser, QString()}; }
 inline Preference<QString> terminalClassesCell(Preferences &store) { return {store, terminalClasses, QString()}; }
 
 } // namespace kestrova::prefs

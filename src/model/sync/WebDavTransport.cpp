@@ -82,15 +82,15 @@ WebDavTransport::WebDavTransport(QUrl root, QString user, QString password, int 
 
 WebDavTransport::~WebDavTransport() = default;
 
-QString WebDavTransport::refusal() const
+QString WebDavTransport::refusalFor(const QUrl &url)
 {
-    if (!m_root.isValid() || m_root.host().isEmpty())
+    if (!url.isValid() || url.host().isEmpty())
         return QStringLiteral("The WebDAV address is not a valid URL.");
-    if (m_root.scheme() == QLatin1String("https"))
+    if (url.scheme() == QLatin1String("https"))
         return {};
-    if (m_root.scheme() == QLatin1String("http") && isLoopback(m_root.host()))
+    if (url.scheme() == QLatin1String("http") && isLoopback(url.host()))
         return {};
-    if (m_root.scheme() == QLatin1String("http"))
+    if (url.scheme() == QLatin1String("http"))
         return QStringLiteral("Use an https:// address: plain http would send the password unprotected.");
     return QStringLiteral("The WebDAV address must start with https://.");
 }
@@ -197,14 +197,16 @@ SyncResult<QByteArray> WebDavTransport::read(const QString &path, qint64 offset,
 SyncFailure WebDavTransport::makeCollections(const QString &dir)
 {
     QString built;
-    for (const QString &part : dir.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        built += (built.isEmpty() ? QString() : QStringLiteral("/")) + part;
+    QStringList levels{QString()}; // the root collection itself first: the URL may name a new one
+    levels.append(dir.split(QLatin1Char('/'), Qt::SkipEmptyParts));
+    for (const QString &part : std::as_const(levels)) {
+        built += (built.isEmpty() || part.isEmpty() ? QString() : QStringLiteral("/")) + part;
         if (m_knownCollections.contains(built))
             continue;
         const Answer answer = send("MKCOL", request(urlFor(built, true)));
         // 201 made, 405 already there (some servers say 301 or 409 for the same reason)
         if (answer.status != 201 && answer.status != statusNotAllowed && answer.status != 301)
-            return failure(QStringLiteral("Could not create the folder %1").arg(built), answer);
+            return failure(QStringLiteral("Could not create the folder %1").arg(built.isEmpty() ? m_root.path() : built), answer);
         m_knownCollections.insert(built);
     }
     return std::nullopt;

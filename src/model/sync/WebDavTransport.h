@@ -23,8 +23,9 @@ public:
     WebDavTransport(QUrl root, QString user, QString password, int timeoutMs = 30'000);
     ~WebDavTransport() override;
 
-    // Why this address can't be used (plain HTTP to another machine, not a URL), or empty.
-    QString refusal() const;
+    // Why an address can't be used (plain HTTP to another machine, not a URL), or empty.
+    static QString refusalFor(const QUrl &url);
+    QString refusal() const { return refusalFor(m_root); }
 
     SyncResult<std::vector<RemoteEntry>> list(const QString &dir) override;
     SyncResult<QByteArray> read(const QString &path, qint64 offset, qint64 maxBytes) override;

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "app/InstanceService.h"
+#include "model/sync/SyncService.h"
+#include "platform/Preferences.h"
+
+namespace kestrova {
+
+// The Secret Service key of a WebDAV password.
+QString webDavSecretKey(const QUrl &url, const QString &user);
+
+// The target the preferences describe, with its password from the Secret Service. A password
+// that can't be read leaves the target without it; `problem` then says why.
+sync::SyncTarget storedSyncTarget(Preferences &preferences, QString &problem);
+
+// `kestrova sync status|folder PATH|webdav URL [--user USER]|off`: shows or writes the
+// preferences (the password, read from `input`, goes to the Secret Service). `running` is the
+// running instance's service, null when no Kestrova runs.
+CommandOutcome runSyncCommand(const Command &command, const QByteArray &input, Preferences &preferences,
+                              const sync::SyncService *running);
+
+} // namespace kestrova
