@@ -73,6 +73,7 @@ RecordPtr ObjectContext::insert(Entity entity)
 {
     RecordPtr record = adopt(entity, makeRecord(entity));
     record->m_inserted = true;
+    state(entity).inserted.insert(record.get());
     emit objectsChanged(entity);
     return record;
 }
@@ -92,6 +93,7 @@ void ObjectContext::remove(const RecordPtr &record)
     EntityState &entityState = state(record->entity());
     const RecordPtr held = entityState.records.take(record.get());
     entityState.changed.remove(record.get());
+    entityState.inserted.remove(record.get());
     record->m_deleted = true;
     if (record->m_inserted)
         record->m_context = nullptr; // never stored: nothing to write
@@ -165,17 +167,13 @@ Result<qsizetype> ObjectContext::count(Entity entity)
     auto stored = storeFile.value()->count();
     if (!stored)
         return stored.error();
-    const auto unsaved = std::count_if(entityState.records.cbegin(), entityState.records.cend(),
-                                       [](const RecordPtr &record) { return record->m_inserted; });
-    return qsizetype(stored.value()) + qsizetype(unsaved) - entityState.removed.size();
+    return qsizetype(stored.value()) + entityState.inserted.size() - entityState.removed.size();
 }
 
 bool ObjectContext::hasChanges() const
 {
     return std::any_of(m_states.begin(), m_states.end(), [](const EntityState &entityState) {
-        return !entityState.changed.isEmpty() || !entityState.removed.isEmpty()
-               || std::any_of(entityState.records.cbegin(), entityState.records.cend(),
-                              [](const RecordPtr &record) { return record->m_inserted; });
+        return !entityState.changed.isEmpty() || !entityState.removed.isEmpty() || !entityState.inserted.isEmpty();
     });
 }
 
@@ -232,16 +230,16 @@ SaveError ObjectContext::validate(Entity entity) const
 {
     if (auto error = m_controller.loadError(entity))
         return StoreError{QStringLiteral("The %1 store is not available: %2").arg(entityName(entity), error->message)};
-    for (const RecordPtr &record : state(entity).records) {
-        if (!record->m_inserted && !state(entity).changed.contains(record.get()))
-            continue;
-        for (int a = 0; a < attributeCount(entity); ++a) {
-            const AttributeInfo &info = attributeInfo(entity, a);
-            if (info.type == AttributeType::Int16 && !values::fits16(record->value(a).toInt()))
-                return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
-                                      .arg(QLatin1StringView(info.name))
-                                      .arg(record->value(a).toInt())
-                                      .arg(entityName(entity))};
+    for (const QSet<Record *> *records : {&state(entity).inserted, &state(entity).changed}) {
+        for (const Record *record : *records) {
+            for (int a = 0; a < attributeCount(entity); ++a) {
+                const AttributeInfo &info = attributeInfo(entity, a);
+                if (info.type == AttributeType::Int16 && !values::fits16(record->value(a).toInt()))
+                    return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
+                                          .arg(QLatin1StringView(info.name))
+                                          .arg(record->value(a).toInt())
+                                          .arg(entityName(entity))};
+            }
         }
     }
     return std::nullopt;
@@ -251,13 +249,9 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
 {
     EntityState &entityState = state(entity);
     StoreFile &storeFile = *file(entity).value();
-    const StoreFile::Stamp stamp{clock, m_controller.deviceIdentifier()};
+    const StoreFile::Stamp stamp{clock, m_controller.deviceIdentifier().toUtf8()};
 
-    QList<Record *> inserted;
-    for (const RecordPtr &record : std::as_const(entityState.records)) {
-        if (record->m_inserted)
-            inserted.append(record.get());
-    }
+    QList<Record *> inserted(entityState.inserted.cbegin(), entityState.inserted.cend());
     std::sort(inserted.begin(), inserted.end(), [](Record *a, Record *b) { return a->m_serial < b->m_serial; });
     for (Record *record : std::as_const(inserted)) {
         const QVariantList values = valuesOf(*record);
@@ -270,15 +264,15 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
         written.changes.changes.append(std::move(change));
         written.records.append(record);
     }
+    for (int a = 0; a < attributeCount(entity); ++a) {
+        if (auto error = writeAttribute(storeFile, entity, a, stamp))
+            return error;
+    }
     for (Record *record : std::as_const(entityState.changed)) {
         RecordChange change{RecordChange::Kind::Updated, entity, record->m_key, 0, {}};
-        const QVariant id = record->value(0);
         for (int a = 0; a < attributeCount(entity); ++a) {
-            if (!record->hasChanged(a))
-                continue;
-            if (auto error = storeFile.update(record->m_key, id, a, record->value(a), stamp))
-                return error;
-            change.values.append({a, record->value(a)});
+            if (record->hasChanged(a))
+                change.values.append({a, record->value(a)});
         }
         written.changes.changes.append(std::move(change));
         written.records.append(record);
@@ -294,6 +288,17 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
         return token.error();
     for (RecordChange &change : written.changes.changes)
         change.version = token.value();
+    return std::nullopt;
+}
+
+SaveError ObjectContext::writeAttribute(StoreFile &storeFile, Entity entity, int attribute, const StoreFile::Stamp &stamp)
+{
+    for (const Record *record : std::as_const(state(entity).changed)) {
+        if (!record->hasChanged(attribute))
+            continue;
+        if (auto error = storeFile.update(record->m_key, record->value(0), attribute, record->value(attribute), stamp))
+            return error;
+    }
     return std::nullopt;
 }
 
@@ -324,6 +329,7 @@ void ObjectContext::markSaved(Entity entity, const Written &written)
         }
     }
     entityState.changed.clear();
+    entityState.inserted.clear();
 }
 
 SaveError ObjectContext::save()
@@ -345,9 +351,7 @@ SaveError ObjectContext::saveChanges(const std::optional<Condition> &condition, 
     QList<Entity> touched;
     for (Entity entity : allEntities) {
         const EntityState &entityState = state(entity);
-        const bool inserts = std::any_of(entityState.records.cbegin(), entityState.records.cend(),
-                                         [](const RecordPtr &record) { return record->m_inserted; });
-        if (inserts || !entityState.changed.isEmpty() || !entityState.removed.isEmpty())
+        if (!entityState.inserted.isEmpty() || !entityState.changed.isEmpty() || !entityState.removed.isEmpty())
             touched.append(entity);
     }
     if (touched.isEmpty())

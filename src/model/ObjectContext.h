@@ -7,6 +7,7 @@
 #include "model/Record.h"
 #include "model/Snippet.h"
 #include "model/StoreError.h"
+#include "model/StoreFile.h"
 
 #include <QHash>
 #include <QList>
@@ -20,7 +21,7 @@
 namespace kestrova {
 
 class PersistenceController;
-class StoreFile;
+
 
 // A scratch pad of records over the two store files, with an identity map: each stored record
 // is one object per context, and every record of an entity is held in memory once the entity
@@ -92,6 +93,7 @@ private:
         QHash<qint64, Record *> byKey;       // stored records by row
         QHash<Record *, RecordPtr> removed;  // stored records whose deletion is unsaved
         QSet<Record *> changed;              // stored records with unsaved attribute changes
+        QSet<Record *> inserted;             // unsaved inserts
         std::unique_ptr<StoreFile> file;
     };
 
@@ -110,6 +112,7 @@ private:
         QList<Record *> records; // the record of each change
     };
     SaveError write(Entity entity, qint64 clock, Written &written);
+    SaveError writeAttribute(StoreFile &storeFile, Entity entity, int attribute, const StoreFile::Stamp &stamp);
     struct Condition
     {
         Entity entity;

@@ -44,6 +44,11 @@ void Statement::bind(int index, const QString &text)
                         int(text.size() * qsizetype(sizeof(char16_t))), SQLITE_TRANSIENT);
 }
 
+void Statement::bindUtf8(int index, const QByteArray &text)
+{
+    sqlite3_bind_text(m_statement, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
 Result<bool> Statement::step()
 {
     const int rc = sqlite3_step(m_statement);
@@ -94,6 +99,9 @@ QString Statement::text(int column) const
 
 Result<std::unique_ptr<Connection>> Connection::open(const QString &path, Mode mode)
 {
+    // Without memory statistics SQLite's allocator takes no global lock (saves contend less).
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(configured);
     const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
                       | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     sqlite3 *db = nullptr;

@@ -32,6 +32,8 @@ public:
     void bindNull(int index);
     void bind(int index, qint64 value);
     void bind(int index, const QString &text);
+    // UTF-8 text: cheaper for the store's own short texts (ids, names), which are stored as UTF-8.
+    void bindUtf8(int index, const QByteArray &text);
 
     // Runs one step: true when a row is ready, false when done; an error otherwise.
     Result<bool> step();

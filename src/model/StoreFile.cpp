@@ -67,7 +67,7 @@ EntitySql makeSql(Entity entity)
         sql.update.push_back("UPDATE " + table + " SET " + column(entity, a) + " = ?1 WHERE pk = ?2");
     }
     sql.create = "CREATE TABLE " + table + " (pk INTEGER PRIMARY KEY" + definitions + ");"
-                 "CREATE TABLE history (seq INTEGER PRIMARY KEY AUTOINCREMENT, hlc INTEGER NOT NULL,"
+                 "CREATE TABLE history (seq INTEGER PRIMARY KEY, hlc INTEGER NOT NULL,"
                  " device TEXT NOT NULL, entity TEXT NOT NULL, pk INTEGER NOT NULL, id TEXT,"
                  " kind INTEGER NOT NULL, attribute TEXT);";
     sql.insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")";
@@ -87,6 +87,8 @@ const EntitySql &sqlFor(Entity entity)
 // several statements; each runs inside the transaction that also sets the new version.
 constexpr std::array<const char *, StoreFile::schemaVersion - 1> upgrades{};
 
+void bindId(sqlite::Statement &statement, int index, const QVariant &id);
+
 void bindValue(sqlite::Statement &statement, int index, AttributeType type, const QVariant &value)
 {
     if (value.isNull()) {
@@ -94,7 +96,7 @@ void bindValue(sqlite::Statement &statement, int index, AttributeType type, cons
         return;
     }
     switch (type) {
-    case AttributeType::Uuid: statement.bind(index, value.toUuid().toString(QUuid::WithoutBraces)); break;
+    case AttributeType::Uuid: bindId(statement, index, value); break;
     case AttributeType::Text: statement.bind(index, value.toString()); break;
     case AttributeType::Boolean: statement.bind(index, qint64(value.toBool())); break;
     case AttributeType::Int16: statement.bind(index, qint64(value.toInt())); break;
@@ -111,14 +113,18 @@ QVariant columnValue(const sqlite::Statement &statement, int column, AttributeTy
     case AttributeType::Text: return statement.text(column);
     case AttributeType::Boolean: return statement.integer(column) != 0;
     case AttributeType::Int16: return int(statement.integer(column));
-    case AttributeType::Date: return QDateTime::fromMSecsSinceEpoch(statement.integer(column));
+    // UTC: a local-time conversion would look the time zone up for every record.
+    case AttributeType::Date: return QDateTime::fromMSecsSinceEpoch(statement.integer(column), Qt::UTC);
     }
     return {};
 }
 
-QVariant idText(const QVariant &id)
+void bindId(sqlite::Statement &statement, int index, const QVariant &id)
 {
-    return id.isNull() ? QVariant() : QVariant(id.toUuid().toString(QUuid::WithoutBraces));
+    if (id.isNull())
+        statement.bindNull(index);
+    else
+        statement.bindUtf8(index, id.toUuid().toByteArray(QUuid::WithoutBraces));
 }
 
 StoreError described(const QString &path, const QString &why)
@@ -192,6 +198,8 @@ SaveError createOrMigrate(sqlite::Connection &connection, Entity entity)
         if (auto error = connection.exec(upgrades[std::size_t(from - 1)]))
             return error;
     }
+    if (version.value() == StoreFile::schemaVersion)
+        return std::nullopt; // up to date: nothing to write
     const std::string stamp = "PRAGMA application_id = " + std::to_string(applicationId)
                               + "; PRAGMA user_version = " + std::to_string(StoreFile::schemaVersion);
     if (auto error = connection.exec(stamp.c_str()))
@@ -248,6 +256,7 @@ Result<std::unique_ptr<StoreFile>> StoreFile::open(const QString &path, Entity e
 StoreFile::StoreFile(std::unique_ptr<sqlite::Connection> connection, Entity entity)
     : m_connection(std::move(connection))
     , m_entity(entity)
+    , m_entityName(entityName(entity).toUtf8())
 {
 }
 
@@ -355,13 +364,13 @@ SaveError StoreFile::appendHistory(qint64 key, const QVariant &id, HistoryEntry:
         return prepared.error();
     sqlite::Statement &statement = *prepared.value();
     statement.bind(1, stamp.clock);
-    statement.bind(2, stamp.device);
-    statement.bind(3, entityName(m_entity));
+    statement.bindUtf8(2, stamp.device);
+    statement.bindUtf8(3, m_entityName);
     statement.bind(4, key);
-    bindValue(statement, 5, AttributeType::Text, idText(id));
+    bindId(statement, 5, id);
     statement.bind(6, qint64(kind));
     if (attribute >= 0)
-        statement.bind(7, QString::fromLatin1(attributeInfo(m_entity, attribute).name));
+        statement.bindUtf8(7, QByteArray(attributeInfo(m_entity, attribute).name));
     else
         statement.bindNull(7);
     auto error = statement.run();
@@ -371,7 +380,7 @@ SaveError StoreFile::appendHistory(qint64 key, const QVariant &id, HistoryEntry:
 
 Result<qint64> StoreFile::lastToken()
 {
-    auto prepared = m_connection->cached("SELECT seq FROM sqlite_sequence WHERE name = 'history'");
+    auto prepared = m_connection->cached("SELECT coalesce(max(seq), 0) FROM history");
     if (!prepared)
         return prepared.error();
     auto row = prepared.value()->step();
@@ -384,7 +393,8 @@ Result<qint64> StoreFile::lastToken()
 
 Result<qint64> StoreFile::lastClock()
 {
-    return m_connection->integer("SELECT coalesce(max(hlc), 0) FROM history");
+    // Clocks only grow with the sequence, so the newest entry has the newest clock.
+    return m_connection->integer("SELECT hlc FROM history ORDER BY seq DESC LIMIT 1");
 }
 
 Result<QList<HistoryEntry>> StoreFile::changesSince(qint64 token, int limit)
@@ -422,7 +432,7 @@ Result<QList<HistoryEntry>> StoreFile::changesSince(qint64 token, int limit)
 
 SaveError StoreFile::forgetChangesThrough(qint64 token)
 {
-    auto prepared = m_connection->cached("DELETE FROM history WHERE seq <= ?1");
+    auto prepared = m_connection->cached("DELETE FROM history WHERE seq <= ?1 AND seq < (SELECT max(seq) FROM history)");
     if (!prepared)
         return prepared.error();
     prepared.value()->bind(1, token);

@@ -44,7 +44,7 @@ public:
     struct Stamp
     {
         qint64 clock = 0;
-        QString device;
+        QByteArray device; // UTF-8
     };
     Result<std::unique_ptr<sqlite::Transaction>> begin();
     Result<qint64> insert(const QVariantList &values, const Stamp &stamp); // the new row's key
@@ -57,6 +57,7 @@ public:
 
     Result<QList<HistoryEntry>> changesSince(qint64 token, int limit);
     // Drops history entries up to and including the token (once a mirror has exported them).
+    // The newest entry is always kept, so tokens are never handed out twice.
     SaveError forgetChangesThrough(qint64 token);
 
     Entity entity() const { return m_entity; }
@@ -69,6 +70,7 @@ private:
 
     std::unique_ptr<sqlite::Connection> m_connection;
     Entity m_entity;
+    QByteArray m_entityName;
 };
 
 } // namespace kestrova

@@ -1,6 +1,7 @@
 #include "model/LiveQuery.h"
 #include "model/ObjectContext.h"
 #include "model/PersistenceController.h"
+#include "model/SaveAssertions.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -8,13 +9,6 @@
 #include <QTest>
 
 using namespace kestrova;
-
-// Fails with the store's own message.
-#define VERIFY_SAVED(expression)                                                                   \
-    do {                                                                                           \
-        const SaveError saveError = (expression);                                                  \
-        QVERIFY2(!saveError, saveError ? qPrintable(saveError->message) : "");                     \
-    } while (false)
 
 class ObjectStoreTest : public QObject
 {
