@@ -17,6 +17,10 @@ ContentViewModel::ContentViewModel(ObjectContext &viewContext, DraggingCell &dra
     , m_dragging(dragging)
 {
     connect(m_items.get(), &LiveQuery::changed, this, &ContentViewModel::itemsChanged);
+    // At once, not coalesced like the query's signal: a rebuild right after a change must see it.
+    connect(&viewContext, &ObjectContext::objectsChanged, this, [this](Entity entity) {
+        m_searchStale = m_searchStale || entity == Entity::Snippet;
+    });
 }
 
 ContentViewModel::~ContentViewModel() = default;
@@ -283,9 +287,15 @@ void ContentViewModel::moveRecords(const std::set<int> &positions, int destinati
 void ContentViewModel::rebuild()
 {
     const QList<RecordPtr> &records = library();
-    const QString foldedSearch = foldedForSearch(m_searchText);
+    const std::vector<bool> *matched = nullptr; // asked only while searching
+    if (m_doSearch) {
+        if (m_searchStale)
+            m_search.update(items());
+        m_searchStale = false;
+        matched = &m_search.matches(m_searchText);
+    }
     const TreeFacts facts{[&](int r) { return snippetOf(records[r]).isFolder(); },
-                          [&](int r) { return matches(snippetOf(records[r]), foldedSearch); },
+                          [&](int r) { return bool((*matched)[std::size_t(r)]); },
                           [&](int r) { return snippetOf(records[r]).expanded(); }};
     const std::vector<TreeEntry> tree = buildTreeEntries(int(records.size()), m_doSearch, facts);
     QList<Snippets> snips;
@@ -302,17 +312,7 @@ void ContentViewModel::rebuild()
         snips.append(Snippets(snippetPtrOf(records[entry.position]), std::move(members), entry.expanded));
     }
     m_snips = std::move(snips);
-    // Folded texts of records deleted since are dropped now and then, not tracked one by one.
-    if (m_folded.size() > 2 * std::size_t(records.size()) + 64)
-        m_folded.clear();
     emit snipsChanged();
-}
-
-bool ContentViewModel::matches(const Snippet &record, const QString &foldedSearch)
-{
-    FoldedRecord &folded = m_folded[&record];
-    return containsFolded(folded.title.of(record.title().value_or(QString())), foldedSearch)
-           || containsFolded(folded.content.of(record.content().value_or(QString())), foldedSearch);
 }
 
 std::optional<int> ContentViewModel::positionOf(const Snippet *record) const

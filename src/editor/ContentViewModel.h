@@ -2,7 +2,7 @@
 
 #include "editor/LibraryOrder.h"
 #include "model/Snippets.h"
-#include "model/TextFolding.h"
+#include "model/SnippetSearch.h"
 
 #include <QObject>
 #include <QString>
@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <unordered_map>
 
 namespace kestrova {
 
@@ -97,17 +96,10 @@ signals:
 
 private:
     void rebuild();
-    bool matches(const Snippet &record, const QString &foldedSearch);
     const QList<RecordPtr> &library() const;
     std::optional<int> positionOf(const Snippet *record) const;
     SnippetPtr firstWithId(const std::optional<QUuid> &id) const;
     bool isOwnDrop(std::optional<quint64> serial) const;
-
-    struct FoldedRecord
-    {
-        FoldedText title;
-        FoldedText content;
-    };
 
     ObjectContext &m_viewContext;
     std::unique_ptr<LiveQuery> m_items;
@@ -121,7 +113,8 @@ private:
     bool m_dropBelow = false;
     std::set<int> m_moveIndexes;
     quint64 m_dragSerial = 0;
-    std::unordered_map<const Snippet *, FoldedRecord> m_folded;
+    SnippetSearch m_search;
+    bool m_searchStale = true; // a record changed since m_search last read them
 };
 
 } // namespace kestrova

@@ -85,16 +85,4 @@ QString foldedForSearch(QStringView text)
     return folded;
 }
 
-const QString &FoldedText::of(const QString &source)
-{
-    const bool unchanged = m_valid && source.constData() == m_source.constData()
-                           && source.size() == m_source.size();
-    if (!unchanged) {
-        m_source = source;
-        m_folded = foldedForSearch(source);
-        m_valid = true;
-    }
-    return m_folded;
-}
-
 } // namespace kestrova

@@ -95,6 +95,13 @@ void ContentViewModelTest::searchSwitchesAndRebuilds()
     QCOMPARE(editor.tree(), QStringLiteral("A F+(B C) G(D)"));
     QVERIFY(editor.model.save());
     QCOMPARE(editor.tree(), QStringLiteral("A F+(B C) G(D X)"));
+
+    // While searching, a change made since the last keystroke counts at the next rebuild.
+    editor.model.setSearchText(QStringLiteral("x"));
+    QCOMPARE(editor.tree(), QStringLiteral("X"));
+    editor.library.record(QStringLiteral("A"))->setTitle(QStringLiteral("AX"));
+    editor.model.moveRecords({6}, 0);
+    QCOMPARE(editor.tree(), QStringLiteral("X AX"));
 }
 
 void ContentViewModelTest::addSnippet_data()

@@ -11,7 +11,6 @@ class TextFoldingTest : public QObject
 private slots:
     void contains_data();
     void contains();
-    void cacheFollowsChanges();
     void stretchesFoldLikeTheWholeText();
 };
 
@@ -63,18 +62,7 @@ void TextFoldingTest::contains()
     QFETCH(QString, text);
     QFETCH(QString, search);
     QFETCH(bool, expected);
-    QCOMPARE(containsFolded(foldedForSearch(text), foldedForSearch(search)), expected);
-}
-
-void TextFoldingTest::cacheFollowsChanges()
-{
-    FoldedText cache;
-    QString title = QStringLiteral("Émile");
-    QCOMPARE(cache.of(title), QStringLiteral("emile"));
-    title[0] = QLatin1Char('O'); // detaches: a new buffer
-    QCOMPARE(cache.of(title), QStringLiteral("omile"));
-    QString same = QStringLiteral("OMILE");
-    QCOMPARE(cache.of(same), QStringLiteral("omile"));
+    QCOMPARE(foldedForSearch(text).contains(foldedForSearch(search)), expected);
 }
 
 // Random texts mixing ASCII, Latin letters with and without marks, loose combining marks
