@@ -13,6 +13,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,8 @@ public:
     }
 
     bool ok() const { return m_ok; }
+    // Why the last receivePaste() came back empty.
+    const char *failure() const { return m_failure; }
 
     static uint8_t type(const xcb_generic_event_t *e) { return e->response_type & ~0x80; }
 
@@ -133,13 +136,21 @@ public:
         return panel;
     }
 
+    // A person's pause between letting go of the shortcut and the next key: Kestrova learns
+    // that the modifiers went up from the keyboard state events that follow the key events,
+    // and a key posted within a millisecond of the release would still carry them.
+    void pause(int milliseconds)
+    {
+        waitFor([](xcb_generic_event_t *) { return false; }, milliseconds);
+    }
+
     bool waitUnmapped(xcb_window_t panel)
     {
         return m_mappedPanel != panel || waitFor([&](xcb_generic_event_t *) { return m_mappedPanel != panel; }, 2000);
     }
 
     // Waits for the panel to grow beside its rows (a popover with its list).
-    bool waitPopover(xcb_window_t panel)
+    bool waitPopover(xcb_window_t panel, int timeoutMs)
     {
         return waitFor(
             [&](xcb_generic_event_t *e) {
@@ -148,7 +159,7 @@ public:
                 const auto *c = reinterpret_cast<xcb_configure_notify_event_t *>(e);
                 return c->window == panel && c->width > 250;
             },
-            2000);
+            timeoutMs);
     }
 
     // Waits for a Ctrl+V in our window, then fetches the clipboard as the application would;
@@ -167,8 +178,10 @@ public:
                 return true;
             },
             2000);
-        if (!pressed)
+        if (!pressed) {
+            m_failure = "no Ctrl+V reached the front window";
             return {};
+        }
         xcb_convert_selection(m_c, m_window, m_clipboard, m_utf8, m_property, when);
         xcb_flush(m_c);
         bool converted = false;
@@ -180,8 +193,10 @@ public:
                 return true;
             },
             2000);
-        if (!converted)
+        if (!converted) {
+            m_failure = "the clipboard owner refused the text";
             return {};
+        }
         Reply<xcb_get_property_reply_t> value(
             xcb_get_property_reply(m_c, xcb_get_property(m_c, 1, m_window, m_property, XCB_ATOM_ANY, 0, 1 << 20),
                                    nullptr),
@@ -216,12 +231,20 @@ private:
     xcb_atom_t m_clipboard = 0, m_utf8 = 0, m_property = 0;
     xcb_window_t m_mappedPanel = XCB_NONE;
     bool m_ok = false;
+    const char *m_failure = "";
 };
 
 Desk &desk()
 {
     static Desk instance;
     return instance;
+}
+
+// 40 unless BENCH_REPETITIONS says otherwise.
+int repetitions()
+{
+    const char *wanted = std::getenv("BENCH_REPETITIONS");
+    return wanted ? std::max(1, std::atoi(wanted)) : 40;
 }
 
 double milliseconds(Clock::duration d)
@@ -239,11 +262,12 @@ void BM_ShortcutToPanel(benchmark::State &state)
         if (panel == XCB_NONE)
             return state.SkipWithError("the panel did not open: is Kestrova running with its default shortcut?");
         state.SetIterationTime(std::chrono::duration<double>(mapped - pressed).count());
+        desk().pause(30);
         desk().tap(XK_Escape);
         desk().waitUnmapped(panel);
     }
 }
-BENCHMARK(BM_ShortcutToPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(40)
+BENCHMARK(BM_ShortcutToPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions())
     ->ReportAggregatesOnly(true);
 
 // Types a letter (the snippet tree opens with that search and its first match selected), then
@@ -257,21 +281,28 @@ void BM_ReturnToText(benchmark::State &state)
         const xcb_window_t panel = desk().pressShortcut(pressed, mapped);
         if (panel == XCB_NONE)
             return state.SkipWithError("the panel did not open");
-        desk().tap(XK_s);
-        if (!desk().waitPopover(panel))
+        // A key posted the instant the panel maps can come before the panel's keyboard grab and
+        // go to this window instead: type it again until the list opens.
+        desk().pause(30);
+        bool opened = false;
+        for (int attempt = 0; attempt < 10 && !opened; ++attempt) {
+            desk().tap(XK_s);
+            opened = desk().waitPopover(panel, 200);
+        }
+        if (!opened)
             return state.SkipWithError("no snippet list opened");
         const Clock::time_point start = Clock::now();
         desk().tap(XK_Return);
         const std::string text = desk().receivePaste();
         const Clock::time_point end = Clock::now();
         if (text.empty())
-            return state.SkipWithError("nothing was pasted");
+            return state.SkipWithError(desk().failure());
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         desk().waitUnmapped(panel);
         benchmark::DoNotOptimize(milliseconds(end - start));
     }
 }
-BENCHMARK(BM_ReturnToText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(40)
+BENCHMARK(BM_ReturnToText)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions())
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "app/FloatingPanel.h"
 
 #include "app/VisualEffect.h"
+#include "platform/X11Connection.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+
+#include <xcb/xcb.h>
 
 namespace kestrova {
 
@@ -53,11 +56,28 @@ void FloatingPanel::orderFront()
 {
     show();
     raise();
+    grabKeyboardNow();
+}
+
+void FloatingPanel::grabKeyboardNow()
+{
+    // Qt takes the popup's grab only once the mapping has come back from the server; keys typed
+    // in between would still go to the front application. The map request is already out on
+    // this connection, so the window is viewable when the server reads the grab. Qt's own grab
+    // later renews it, and its ungrab at the close ends both.
+    xcb_connection_t *connection = x11::connection();
+    if (!connection)
+        return;
+    const xcb_grab_keyboard_cookie_t cookie = xcb_grab_keyboard(
+        connection, 1, xcb_window_t(winId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+    xcb_discard_reply(connection, cookie.sequence);
+    xcb_flush(connection);
 }
 
 void FloatingPanel::makeKeyWindow()
 {
-    activateWindow();
+    // No activateWindow(): that would move the X input focus to us. The popup's grab brings the
+    // keys here while the front application keeps its focus and active state.
     if (m_content)
         m_content->setFocus(Qt::PopupFocusReason);
     m_isPresented = true;

@@ -46,6 +46,7 @@ protected:
 
 private:
     void followContent();
+    void grabKeyboardNow();
 
     bool &m_isPresented;
     QPointer<QWidget> m_content;
