@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +109,7 @@ private slots:
     void init();
     void damagedStoreIsKeptAndTheOtherWorks_data();
     void damagedStoreIsKeptAndTheOtherWorks();
+    void recoverScriptSalvagesADamagedStore();
     void fullDiskFailsTheSaveAndKeepsMemory();
     void readOnlyStoreFailsTheSaveAndKeepsMemory();
     void filesAreOwnerOnly();
@@ -195,6 +197,41 @@ void StoreFailuresTest::damagedStoreIsKeptAndTheOtherWorks()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().contains(path), qPrintable(lines.first()));
     QCOMPARE(digest(path), before);
+}
+
+void StoreFailuresTest::recoverScriptSalvagesADamagedStore()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        QSKIP("needs the sqlite3 command");
+    {
+        PersistenceController controller(m_dir->path());
+        for (int i = 0; i < 2000; ++i)
+            controller.viewContext().insertSnippet()->setContent(QStringLiteral("snippet %1").arg(i));
+        VERIFY_SAVED(controller.viewContext().save());
+    }
+    const QString damaged = m_dir->filePath(QStringLiteral("snippets.sqlite"));
+    {
+        QFile file(damaged);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() / 2 / 4096 * 4096); // a page in the middle: its records are lost
+        file.write(QByteArray(64, '\x5A'));
+    }
+    const QByteArray before = digest(damaged);
+    QVERIFY(PersistenceController(m_dir->path(), std::tmpfile()).loadError(Entity::Snippet).has_value());
+
+    QTemporaryDir recovered(test::testRoot() + QStringLiteral("/recovered-XXXXXX"));
+    QProcess script;
+    script.start(QDir::cleanPath(test::fixture(QStringLiteral("../../scripts/recover-store"))),
+                 {damaged, recovered.filePath(QStringLiteral("snippets.sqlite"))});
+    QVERIFY(script.waitForFinished(60000));
+    QVERIFY2(script.exitCode() == 0, script.readAllStandardError().constData());
+    QCOMPARE(digest(damaged), before);
+
+    PersistenceController controller(recovered.path());
+    QVERIFY(!controller.loadError(Entity::Snippet).has_value());
+    const auto count = controller.viewContext().count(Entity::Snippet).value();
+    QVERIFY2(count > 1800 && count <= 2000, qPrintable(QString::number(count)));
+    VERIFY_SAVED((controller.viewContext().insertSnippet(), controller.viewContext().save()));
 }
 
 void StoreFailuresTest::fullDiskFailsTheSaveAndKeepsMemory()
