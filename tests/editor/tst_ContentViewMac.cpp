@@ -1,11 +1,13 @@
 #include "editor/ContentViewMac.h"
 #include "editor/LibraryFixture.h"
+#include "editor/RowDragData.h"
 #include "editor/SnippetDetailMac.h"
 #include "editor/SnippetListView.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
@@ -55,6 +57,7 @@ private slots:
     void rowShowsEditAtOnce();
     void disclosureStoresOpenState();
     void failedSaveIsShown();
+    void fallbackDrops();
 };
 
 void ContentViewMacTest::toolbar()
@@ -150,6 +153,46 @@ void ContentViewMacTest::failedSaveIsShown()
     window.library.record(QStringLiteral("B"))->setOrder(1);
     QTest::keyClicks(content, QStringLiteral("y"));
     QVERIFY(!window.view.detail()->failureLabel()->isVisible());
+}
+
+namespace {
+
+// Sends a drag entering `target` at its centre and, when it was accepted, the drop; returns
+// whether the drop was accepted (false also when the drag was refused on entering).
+bool dropOn(QWidget *target, QMimeData *data)
+{
+    const QPoint centre = target->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(centre), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+void ContentViewMacTest::fallbackDrops()
+{
+    Window window(QStringLiteral("A=hello F+ B"));
+    window.click(QStringLiteral("A"));
+    QPlainTextEdit *content = window.view.detail()->contentField();
+
+    // A folder dragged onto the content editor: nothing is inserted, the folders open again.
+    const RowDrag started = window.view.model().startDrag(LibraryFixture::row(window.view.model(), QStringLiteral("F")));
+    QCOMPARE(LibraryFixture::tree(window.view.model().snips()), QStringLiteral("A F(B)"));
+    std::unique_ptr<QMimeData> marked(rowDragData(started.text, started.serial));
+    QVERIFY(!dropOn(content->viewport(), marked.get()));
+    QCOMPARE(content->toPlainText(), QStringLiteral("hello"));
+    QVERIFY(!window.library.dragging.value());
+    QCOMPARE(LibraryFixture::tree(window.view.model().snips()), QStringLiteral("A F+(B)"));
+
+    // Text from another application is refused by the list and moves nothing.
+    QMimeData foreign;
+    foreign.setText(QStringLiteral("from elsewhere"));
+    QVERIFY(!dropOn(window.view.list()->viewport(), &foreign));
+    QCOMPARE(LibraryFixture::sequence(window.view.model().items()), QStringLiteral("A F B"));
 }
 
 QTEST_MAIN(ContentViewMacTest)
