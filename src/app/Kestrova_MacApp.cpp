@@ -91,7 +91,7 @@ void Kestrova_MacApp::createUpdater()
 
 SettingsFacilities Kestrova_MacApp::settingsFacilities()
 {
-    return {*m_preferences, *m_shortcuts, *m_loginItem, m_registration.get()};
+    return {*m_preferences, *m_shortcuts, *m_loginItem, m_registration.get(), m_sync.get()};
 }
 
 void Kestrova_MacApp::createPanel()

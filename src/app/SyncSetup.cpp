@@ -1,11 +1,9 @@
 #include "app/SyncSetup.h"
 
-#include "model/sync/WebDavTransport.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/SecretStore.h"
+#include "settings/SyncSettingsModel.h"
 
-#include <QDir>
-#include <QFileInfo>
 
 namespace kestrova {
 
@@ -32,11 +30,6 @@ CommandOutcome failed(const QString &message)
 }
 
 } // namespace
-
-QString webDavSecretKey(const QUrl &url, const QString &user)
-{
-    return QStringLiteral("webdav:%1@%2").arg(user, url.toString(QUrl::RemoveUserInfo));
-}
 
 sync::SyncTarget storedSyncTarget(Preferences &preferences, QString &problem)
 {
@@ -72,39 +65,24 @@ CommandOutcome runSyncCommand(const Command &command, const QByteArray &input, P
             text += QStringLiteral("Kestrova is not running; it syncs while it runs.\n");
         return {ExitCode::Ok, text.toUtf8(), {}};
     }
-    if (action == QLatin1String("off")) {
-        prefs::syncTargetCell(preferences).set(QStringLiteral("off"));
+    using Kind = sync::SyncTarget::Kind;
+    const Kind kind = action == QLatin1String("folder") ? Kind::Folder
+                      : action == QLatin1String("webdav") ? Kind::WebDav
+                                                          : Kind::None;
+    std::optional<QString> password;
+    if (command.syncUser) {
+        password = QString::fromUtf8(input);
+        if (password->endsWith(QLatin1Char('\n')))
+            password->chop(1);
+        if (password->endsWith(QLatin1Char('\r')))
+            password->chop(1);
+    }
+    const QString problem = applySyncTarget(preferences, kind, command.syncTarget, command.syncUser.value_or(QString()), password);
+    if (!problem.isEmpty())
+        return failed(problem);
+    if (kind == Kind::None)
         return {ExitCode::Ok, QByteArrayLiteral("Sync is off: everything stays on this computer.\n"), {}};
-    }
-    if (action == QLatin1String("folder")) {
-        if (!QDir::isAbsolutePath(command.syncTarget))
-            return failed(QStringLiteral("the sync folder must be an absolute path: %1").arg(command.syncTarget));
-        if (!QFileInfo(command.syncTarget).isDir())
-            return failed(QStringLiteral("no such folder: %1").arg(command.syncTarget));
-        prefs::syncFolderCell(preferences).set(QDir::cleanPath(command.syncTarget));
-        prefs::syncTargetCell(preferences).set(QStringLiteral("folder"));
-        return {ExitCode::Ok, QStringLiteral("Syncing through %1\n").arg(QDir::cleanPath(command.syncTarget)).toUtf8(), {}};
-    }
-    const QUrl url(command.syncTarget, QUrl::StrictMode);
-    if (const QString refusal = sync::WebDavTransport::refusalFor(url); !refusal.isEmpty())
-        return failed(refusal);
-    if (!url.userInfo().isEmpty())
-        return failed(QStringLiteral("put the user name in --user, not in the URL"));
-    const QString user = command.syncUser.value_or(QString());
-    if (!user.isEmpty()) {
-        QString password = QString::fromUtf8(input);
-        if (password.endsWith(QLatin1Char('\n')))
-            password.chop(1);
-        if (password.endsWith(QLatin1Char('\r')))
-            password.chop(1);
-        const SecretStore::Outcome stored = SecretStore::write(webDavSecretKey(url, user), password);
-        if (!stored.ok)
-            return failed(QStringLiteral("the password could not be kept in the Secret Service: %1").arg(stored.error));
-    }
-    prefs::syncUrlCell(preferences).set(url.toString());
-    prefs::syncUserCell(preferences).set(user);
-    prefs::syncTargetCell(preferences).set(QStringLiteral("webdav"));
-    return {ExitCode::Ok, QStringLiteral("Syncing through %1\n").arg(url.toString()).toUtf8(), {}};
+    return {ExitCode::Ok, QStringLiteral("Syncing through %1\n").arg(command.syncTarget).toUtf8(), {}};
 }
 
 } // namespace kestrova

@@ -6,9 +6,6 @@
 
 namespace kestrova {
 
-// The Secret Service key of a WebDAV password.
-QString webDavSecretKey(const QUrl &url, const QString &user);
-
 // The target the preferences describe, with its password from the Secret Service. A password
 // that can't be read leaves the target without it; `problem` then says why.
 sync::SyncTarget storedSyncTarget(Preferences &preferences, QString &problem);

@@ -26,8 +26,8 @@ public:
     bool showsHistorySize() const { return clipHistory(); }
 
     UpdaterController *updaterController() const { return m_updaterController; }
-    // Shortcuts, history, login item, and the update options when an updater is present.
-    int sectionCount() const { return m_updaterController ? 4 : 3; }
+    // Shortcuts, history, login item, the update options when an updater is present, and sync last.
+    int sectionCount() const { return m_updaterController ? 5 : 4; }
 
 signals:
     void changed();

@@ -6,6 +6,7 @@
 #include "platform/SwitchButton.h"
 #include "platform/Updater.h"
 #include "settings/HistorySize.h"
+#include "settings/SyncSettingsView.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -91,6 +92,10 @@ SettingsView::SettingsView(const SettingsFacilities &facilities, UpdaterControll
         (new QVBoxLayout(updates))->addWidget(new UpdaterSettingsView(updaterController->updater()));
         sections->addWidget(updates);
     }
+
+    QFrame *syncing = section(form);
+    (new QVBoxLayout(syncing))->addWidget(new SyncSettingsView(facilities.preferences, facilities.sync));
+    sections->addWidget(syncing);
 
     auto *page = new QVBoxLayout(this);
     page->setContentsMargins(20, 20, 20, 20);

@@ -138,8 +138,8 @@ private slots:
     {
         QTest::addColumn<bool>("withUpdater");
         QTest::addColumn<int>("sections");
-        QTest::newRow("without updater") << false << 3;
-        QTest::newRow("with updater") << true << 4;
+        QTest::newRow("without updater") << false << 4;
+        QTest::newRow("with updater") << true << 5;
     }
 
     void sections()
