@@ -87,6 +87,8 @@ void centreWindow(QWidget &window)
 
 void raiseWindow(QWidget &window)
 {
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
     window.activateWindow();

@@ -5,6 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 work=$KESTROVA_E2E_WORK
 
+skip_first_run
 # Not running: straight to the store.
 printf 'Hello there' | "$KESTROVA_BIN" snippet add --title Greeting || fail "snippet add without Kestrova"
 "$KESTROVA_BIN" snippets | grep -qx 'Greeting' || fail "snippets without Kestrova: $("$KESTROVA_BIN" snippets)"
