@@ -12,6 +12,9 @@
 #include "app/TrayItem.h"
 #include "app/TrayMenuHost.h"
 #include "editor/AddSnippet.h"
+#include "editor/ContentViewMac.h"
+#include "editor/DraggingCell.h"
+#include "editor/DropFallback.h"
 #include "menu/ClipHistoryView.h"
 #include "menu/MenuView.h"
 #include "model/LiveQuery.h"
@@ -36,6 +39,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTextStream>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <QTimer>
 
@@ -257,6 +261,19 @@ std::unique_ptr<QWidget> Kestrova_MacApp::onboardingContent()
     return view;
 }
 
+// The snippet editor on a root that refuses text dropped where nothing more specific takes it,
+// clearing the record being dragged.
+std::unique_ptr<QWidget> Kestrova_MacApp::editorContent()
+{
+    auto root = std::make_unique<QWidget>();
+    auto *layout = new QVBoxLayout(root.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new ContentViewMac(viewContext(), *m_dragging));
+    auto *fallback = new DropFallback([this] { m_dragging->clear(); }, false, root.get());
+    fallback->watch(root.get());
+    return root;
+}
+
 // The Add Snippet form of the declared windows; it closes the window that shows it.
 std::unique_ptr<QWidget> Kestrova_MacApp::addSnippetContent(bool doCopy)
 {
@@ -306,6 +323,13 @@ void Kestrova_MacApp::declareScenes()
         m_scenes->declare(add);
     }
 
+    Scene editor;
+    editor.identifier = QStringLiteral("kestrova");
+    editor.title = QStringLiteral("Kestrova");
+    editor.translucent = true;
+    editor.content = [this] { return editorContent(); };
+    m_scenes->declare(editor);
+
     Scene settings;
     settings.identifier = QStringLiteral("settings");
     settings.title = QStringLiteral("Kestrova Settings");
@@ -317,6 +341,7 @@ void Kestrova_MacApp::declareScenes()
 void Kestrova_MacApp::buildScenes()
 {
     m_scenes = std::make_unique<SceneWindows>();
+    m_dragging = std::make_unique<DraggingCell>();
     declareScenes();
     m_trayMenu = std::make_unique<TrayMenuHost>(TrayMenuHost::Parts{
         [this] { return trayMenuEnvironment(); },

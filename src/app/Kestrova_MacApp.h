@@ -18,6 +18,7 @@ namespace kestrova {
 
 class ActiveWindow;
 class ClipboardRecorder;
+class DraggingCell;
 class ClipRecordingQueue;
 class FloatingPanel;
 class GlobalShortcuts;
@@ -85,6 +86,7 @@ private:
     SettingsFacilities settingsFacilities();
     std::unique_ptr<QWidget> onboardingContent();
     std::unique_ptr<QWidget> addSnippetContent(bool doCopy);
+    std::unique_ptr<QWidget> editorContent();
     void declareScenes();
     MenuEnvironment panelMenuEnvironment();
     MenuEnvironment trayMenuEnvironment();
@@ -115,6 +117,7 @@ private:
     std::unique_ptr<GlobalShortcuts> m_globalShortcuts;
     std::unique_ptr<PasteMenuHost> m_pasteMenu;
     std::unique_ptr<SceneWindows> m_scenes;
+    std::unique_ptr<DraggingCell> m_dragging; // the record dragged in the editor window
     std::unique_ptr<TrayMenuHost> m_trayMenu;
     FrontWindow m_trayFront; // the window in front when the tray's menu opened
     bool m_pendingPasteObserved = false;
