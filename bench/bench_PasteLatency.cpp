@@ -53,6 +53,9 @@ public:
         const char cls[] = "kestrova-bench\0KestrovaBench";
         xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             sizeof cls, cls);
+        // An ordinary application for the window manager: it takes the input focus (WM_HINTS).
+        const uint32_t hints[9] = {1 /* InputHint */, 1 /* input */, 0, 0, 0, 0, 0, 0, 0};
+        xcb_change_property(m_c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
         xcb_map_window(m_c, m_window);
         xcb_flush(m_c);
         m_ok = waitFor([&](xcb_generic_event_t *e) { return type(e) == XCB_MAP_NOTIFY; }, 5000);

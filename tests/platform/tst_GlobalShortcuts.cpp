@@ -89,6 +89,30 @@ private slots:
         QCOMPARE(added, 1);
     }
 
+    // While a recorder listens for a new combination, no name holds one; afterwards they do again.
+    void suspendedWhileRecording()
+    {
+        Preferences preferences(file("suspend.conf"));
+        ShortcutStore store(preferences);
+        store.define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+        MemoryGlobalShortcuts global(store);
+        int opened = 0;
+        global.onKeyDown(shortcuts::contextHotKey, [&] { ++opened; });
+
+        global.setSuspended(true);
+        QCOMPARE(global.grabCount(), 0);
+        global.press(shortcuts::contextHotKey);
+        QCOMPARE(opened, 0);
+        const Shortcut recorded{keyCodeC, Shortcut::control | Shortcut::option};
+        store.setShortcut(shortcuts::contextHotKey, recorded);
+        QCOMPARE(global.grabCount(), 0);
+
+        global.setSuspended(false);
+        QCOMPARE(global.active(shortcuts::contextHotKey), recorded);
+        global.press(shortcuts::contextHotKey);
+        QCOMPARE(opened, 1);
+    }
+
     void terminalsGetTheShiftedChord_data()
     {
         QTest::addColumn<QString>("instanceName");
