@@ -312,9 +312,12 @@ QString helpText(CommandKind topic)
     QString text = QStringLiteral("usage: kestrova [COMMAND] [--help]\n\n"
                                   "Without a command, starts Kestrova in the tray (or says that it is running).\n\n"
                                   "Commands:\n");
-    for (const auto &info : commands)
-        text += QStringLiteral("  %1%2\n").arg(QString::fromLatin1(info.usage).mid(9).leftJustified(52),
-                                               QLatin1String(info.summary));
+    constexpr int column = 44; // where the summaries start; a longer usage puts its summary below
+    for (const auto &info : commands) {
+        const QString usage = QString::fromLatin1(info.usage).mid(9); // without "kestrova "
+        const QString gap = usage.size() < column - 1 ? QString() : QStringLiteral("\n  ") + QString(column, QLatin1Char(' '));
+        text += QStringLiteral("  %1%2%3\n").arg(usage.leftJustified(column), gap, QLatin1String(info.summary));
+    }
     text += QStringLiteral("\nOptions:\n  -h, --help   show this help, or a command's help after the command\n"
                            "  --version    show the version\n\n"
                            "Exit status: 0 done, 1 failed, 2 wrong usage, 3 Kestrova is not running,\n"
