@@ -58,9 +58,13 @@ CommandOutcome runSyncCommand(const Command &command, const QByteArray &input, P
     const QString &action = command.syncAction;
     if (action == QLatin1String("status")) {
         QString problem;
-        QString text = describe(storedSyncTarget(preferences, problem));
-        if (running)
-            text += sync::statusText(running->status()) + QLatin1Char('\n');
+        const sync::SyncTarget target = storedSyncTarget(preferences, problem);
+        QString text = describe(target);
+        if (running) {
+            sync::SyncStatus status = running->status();
+            status.enabled = status.enabled && target.kind != sync::SyncTarget::Kind::None; // an "off" just written
+            text += sync::statusText(status) + QLatin1Char('\n');
+        }
         else
             text += QStringLiteral("Kestrova is not running; it syncs while it runs.\n");
         return {ExitCode::Ok, text.toUtf8(), {}};

@@ -24,14 +24,27 @@ SyncError failed(const StoreError &error)
     return SyncError{error.message};
 }
 
-QString jsonText(const QJsonValue &value)
+// Register values as tagged text: far cheaper than a JSON document per field.
+QString valueText(const QJsonValue &value)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    switch (value.type()) {
+    case QJsonValue::Null: return QStringLiteral("n");
+    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("t") : QStringLiteral("f");
+    case QJsonValue::String: return QLatin1Char('s') + value.toString();
+    default: return QLatin1Char('j') + QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    }
 }
 
-QJsonValue fromJsonText(const QString &text)
+QJsonValue fromValueText(const QString &text)
 {
-    return QJsonDocument::fromJson(text.toUtf8()).array().at(0);
+    const QChar tag = text.isEmpty() ? QLatin1Char('n') : text.front();
+    if (tag == QLatin1Char('t') || tag == QLatin1Char('f'))
+        return tag == QLatin1Char('t');
+    if (tag == QLatin1Char('s'))
+        return text.mid(1);
+    if (tag == QLatin1Char('j'))
+        return QJsonDocument::fromJson(text.mid(1).toUtf8()).array().at(0);
+    return QJsonValue();
 }
 
 QJsonObject metaOf(const SyncState &state)
@@ -160,7 +173,7 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
         const auto hlc = Hlc::fromText(shadow.value().text(3));
         if (!hlc)
             continue;
-        state.shadow.merge(shadow.value().text(0), shadow.value().text(1), fromJsonText(shadow.value().text(2)),
+        state.shadow.merge(shadow.value().text(0), shadow.value().text(1), fromValueText(shadow.value().text(2)),
                            {*hlc, shadow.value().text(4)});
     }
     return std::optional<SyncState>(std::move(state));
@@ -194,22 +207,18 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
             return failed(*error);
         outbox.value()->reset();
     }
-    auto forget = m_connection.cached("DELETE FROM sync_shadow WHERE id = ?1");
-    auto keep = m_connection.cached("INSERT INTO sync_shadow (id, field, value, hlc, device) VALUES (?1, ?2, ?3, ?4, ?5)");
-    if (!forget || !keep)
-        return failed(!forget ? forget.error() : keep.error());
+    // A record's registers are only ever added or replaced, never dropped.
+    auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_shadow (id, field, value, hlc, device) VALUES (?1, ?2, ?3, ?4, ?5)");
+    if (!keep)
+        return failed(keep.error());
     for (const QString &id : dirtyIds) {
-        forget.value()->bind(1, id);
-        if (auto error = forget.value()->run())
-            return failed(*error);
-        forget.value()->reset();
         const RecordFields *fields = state.shadow.record(id);
         if (!fields)
             continue;
         for (const auto &[field, reg] : *fields) {
             keep.value()->bind(1, id);
             keep.value()->bind(2, field);
-            keep.value()->bind(3, jsonText(reg.value));
+            keep.value()->bind(3, valueText(reg.value));
             keep.value()->bind(4, reg.stamp.hlc.toText());
             keep.value()->bind(5, reg.stamp.device);
             if (auto error = keep.value()->run())

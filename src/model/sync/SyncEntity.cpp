@@ -2,13 +2,26 @@
 
 #include "model/sync/SortKey.h"
 
-#include <QDateTime>
 
 #include <algorithm>
 
 namespace kestrova::sync {
 
 namespace {
+
+// "2026-12-18T12:00:00.000Z", the form every device writes; checked by shape, which is cheap
+// enough for a bootstrap of thousands of records.
+bool isTimestamp(const QString &text)
+{
+    static const QString shape = QStringLiteral("dddd-dd-ddTdd:dd:dd.dddZ");
+    if (text.size() != shape.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (shape[i] == QLatin1Char('d') ? !text[i].isDigit() : text[i] != shape[i])
+            return false;
+    }
+    return true;
+}
 
 bool isTextOrNull(const QJsonValue &value)
 {
@@ -70,13 +83,12 @@ QString containerName(Entity entity)
     return entity == Entity::Snippet ? QStringLiteral("iCloud.Kestrova") : QStringLiteral("iCloud.Kestrova.Clips");
 }
 
-QStringList plainFields(Entity entity)
+const QStringList &plainFields(Entity entity)
 {
-    if (entity == Entity::Snippet) {
-        return {QStringLiteral("title"),    QStringLiteral("content"),   QStringLiteral("isFolder"),
-                QStringLiteral("expanded"), QStringLiteral("timestamp"), QStringLiteral("inFolder")};
-    }
-    return {QStringLiteral("content"), QStringLiteral("device")};
+    static const QStringList snippet{QStringLiteral("title"),    QStringLiteral("content"),   QStringLiteral("isFolder"),
+                                     QStringLiteral("expanded"), QStringLiteral("timestamp"), QStringLiteral("inFolder")};
+    static const QStringList clip{QStringLiteral("content"), QStringLiteral("device")};
+    return entity == Entity::Snippet ? snippet : clip;
 }
 
 QString placeField(Entity entity)
@@ -95,7 +107,7 @@ bool isValidValue(Entity entity, const QString &field, const QJsonValue &value)
     if (entity == Entity::Snippet && (field == QLatin1String("isFolder") || field == QLatin1String("expanded")))
         return value.isBool();
     if (entity == Entity::Snippet && field == QLatin1String("timestamp"))
-        return value.isNull() || QDateTime::fromString(value.toString(), Qt::ISODateWithMs).isValid();
+        return value.isNull() || isTimestamp(value.toString());
     return plainFields(entity).contains(field) && isTextOrNull(value);
 }
 

@@ -20,7 +20,7 @@ namespace kestrova::sync {
 // "recordedAt"; the local `order` and `position` are ranks derived from them and never travel.
 
 QString containerName(Entity entity);      // "iCloud.Kestrova" / "iCloud.Kestrova.Clips"
-QStringList plainFields(Entity entity);    // synced fields other than the place key
+const QStringList &plainFields(Entity entity); // synced fields other than the place key
 QString placeField(Entity entity);         // "sortKey" / "recordedAt"
 // Whether a remote value is acceptable for a field (type and shape); bad values are ignored.
 bool isValidValue(Entity entity, const QString &field, const QJsonValue &value);

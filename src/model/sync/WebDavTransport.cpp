@@ -131,7 +131,8 @@ WebDavTransport::Answer WebDavTransport::send(const QByteArray &verb, QNetworkRe
     loop.exec();
     Answer answer;
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    answer.body = reply->readAll();
+    if (reply->isOpen())
+        answer.body = reply->readAll();
     if (answer.status == 0)
         answer.error = reply->error() == QNetworkReply::OperationCanceledError
                            ? QStringLiteral("The server did not answer in time.")
