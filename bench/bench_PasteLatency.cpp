@@ -1,9 +1,12 @@
 // Latency of the paste menu as a user feels it, on a running Kestrova (bench/paste_latency.sh
-// sets up the desktop, the library and the history). This program is the front application:
-// it owns a focused window, posts the user's keys itself with XTest (no xdotool: its sleeps
-// would swamp the figures) and watches the X events that matter:
-//   ShortcutToPanel: the shortcut's key press → the panel mapped on screen;
-//   ReturnToText:    Return on an entry → the pasted text received from the clipboard.
+// sets up the desktop, the library, the history and the front application). This program posts
+// the user's keys itself with XTest (no xdotool: its sleeps would swamp the figures) and
+// watches what matters:
+//   ShortcutToPanel: the shortcut's key press → the panel mapped on screen (X events);
+//   ReturnToText:    Return on an entry → the text in the front application, which stamps every
+//                    change of its text with the monotonic clock in KESTROVA_FRONT_STAMPS.
+// Without KESTROVA_FRONT_STAMPS this program's own window is the front application and fetches
+// the clipboard itself at the Ctrl+V.
 #include <benchmark/benchmark.h>
 
 #include <X11/keysym.h>
@@ -15,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -43,6 +47,12 @@ public:
         m_property = atom("KESTROVA_BENCH_PASTE");
         const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_c, m_root, XCB_CW_EVENT_MASK, &rootMask);
+        if (const char *stamps = std::getenv("KESTROVA_FRONT_STAMPS")) {
+            m_stamps = stamps;
+            xcb_flush(m_c);
+            m_ok = true;
+            return;
+        }
         m_window = xcb_generate_id(m_c);
         const uint32_t mask = XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_create_window(m_c, XCB_COPY_FROM_PARENT, m_window, m_root, 40, 60, 400, 200, 0,
@@ -210,6 +220,43 @@ public:
                            size_t(xcb_get_property_value_length(value.get())));
     }
 
+    bool stamped() const { return !m_stamps.empty(); }
+
+    // The monotonic time of the front application's last change to a non-empty text, or 0.
+    double lastStamp() const
+    {
+        std::FILE *file = std::fopen(m_stamps.c_str(), "r");
+        if (!file)
+            return 0;
+        double when = 0;
+        double t = 0;
+        long length = 0;
+        while (std::fscanf(file, "%lf %ld", &t, &length) == 2) {
+            if (length > 0)
+                when = t;
+        }
+        std::fclose(file);
+        return when;
+    }
+
+    // Waits until the front application stamps a non-empty text later than since (monotonic
+    // seconds); that stamp, or 0 when the time ran out.
+    double waitStamp(double since, int timeoutMs)
+    {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < deadline) {
+            const double when = lastStamp();
+            if (when > since)
+                return when;
+            while (xcb_generic_event_t *e = xcb_poll_for_event(m_c)) {
+                track(e);
+                std::free(e);
+            }
+            pause(1);
+        }
+        return 0;
+    }
+
 private:
     // Follows the panel's mapping through every wait, so no wait misses what another one read.
     void track(const xcb_generic_event_t *e)
@@ -233,6 +280,7 @@ private:
     xcb_window_t m_window = 0;
     xcb_atom_t m_clipboard = 0, m_utf8 = 0, m_property = 0;
     xcb_window_t m_mappedPanel = XCB_NONE;
+    std::string m_stamps;
     bool m_ok = false;
     const char *m_failure = "";
 };
@@ -294,6 +342,19 @@ void BM_ReturnToText(benchmark::State &state)
         }
         if (!opened)
             return state.SkipWithError("no snippet list opened");
+        if (desk().stamped()) {
+            // steady_clock is CLOCK_MONOTONIC, the clock of Python's time.monotonic().
+            const Clock::time_point start = Clock::now();
+            desk().tap(XK_Return);
+            const double started = std::chrono::duration<double>(start.time_since_epoch()).count();
+            const double arrived = desk().waitStamp(started, 2000);
+            if (arrived == 0)
+                return state.SkipWithError("nothing reached the front application");
+            state.SetIterationTime(arrived - started);
+            desk().waitUnmapped(panel);
+            desk().tap(XK_F12); // the front application empties its text
+            continue;
+        }
         const Clock::time_point start = Clock::now();
         desk().tap(XK_Return);
         const std::string text = desk().receivePaste();
