@@ -13,8 +13,7 @@ constexpr const char *schema = R"(
 CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER NOT NULL, line TEXT NOT NULL,
                                         uploaded INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS sync_shadow (id TEXT NOT NULL, field TEXT NOT NULL, value TEXT NOT NULL, hlc TEXT NOT NULL,
-                                        device TEXT NOT NULL, PRIMARY KEY (id, field)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS revisions (id TEXT NOT NULL, content TEXT NOT NULL, hlc TEXT NOT NULL, device TEXT NOT NULL,
                                       kept_at INTEGER NOT NULL);
 )";
@@ -24,27 +23,23 @@ SyncError failed(const StoreError &error)
     return SyncError{error.message};
 }
 
-// Register values as tagged text: far cheaper than a JSON document per field.
-QString valueText(const QJsonValue &value)
+// One row per record: its registers as [[field, value, hlc, device], …], one JSON text.
+QString registersText(const RecordFields &fields)
 {
-    switch (value.type()) {
-    case QJsonValue::Null: return QStringLiteral("n");
-    case QJsonValue::Bool: return value.toBool() ? QStringLiteral("t") : QStringLiteral("f");
-    case QJsonValue::String: return QLatin1Char('s') + value.toString();
-    default: return QLatin1Char('j') + QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
-    }
+    QJsonArray registers;
+    for (const auto &[field, reg] : fields)
+        registers.append(QJsonArray{field, reg.value, reg.stamp.hlc.toText(), reg.stamp.device});
+    return QString::fromUtf8(QJsonDocument(registers).toJson(QJsonDocument::Compact));
 }
 
-QJsonValue fromValueText(const QString &text)
+void mergeRegisters(ReplicaState &shadow, const QString &id, const QString &text)
 {
-    const QChar tag = text.isEmpty() ? QLatin1Char('n') : text.front();
-    if (tag == QLatin1Char('t') || tag == QLatin1Char('f'))
-        return tag == QLatin1Char('t');
-    if (tag == QLatin1Char('s'))
-        return text.mid(1);
-    if (tag == QLatin1Char('j'))
-        return QJsonDocument::fromJson(text.mid(1).toUtf8()).array().at(0);
-    return QJsonValue();
+    for (const QJsonValue &entry : QJsonDocument::fromJson(text.toUtf8()).array()) {
+        const QJsonArray reg = entry.toArray();
+        const auto hlc = Hlc::fromText(reg.at(2).toString());
+        if (reg.size() == 4 && hlc)
+            shadow.merge(id, reg.at(0).toString(), reg.at(1), {*hlc, reg.at(3).toString()});
+    }
 }
 
 QJsonObject metaOf(const SyncState &state)
@@ -161,7 +156,7 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
         const std::int64_t seq = outbox.value().integer(0);
         state.outbox[seq] = {seq, outbox.value().integer(1), outbox.value().text(2).toUtf8(), outbox.value().integer(3) != 0};
     }
-    auto shadow = m_connection.prepare("SELECT id, field, value, hlc, device FROM sync_shadow");
+    auto shadow = m_connection.prepare("SELECT id, registers FROM sync_records");
     if (!shadow)
         return failed(shadow.error());
     for (;;) {
@@ -170,11 +165,7 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
             return failed(next.error());
         if (!next.value())
             break;
-        const auto hlc = Hlc::fromText(shadow.value().text(3));
-        if (!hlc)
-            continue;
-        state.shadow.merge(shadow.value().text(0), shadow.value().text(1), fromValueText(shadow.value().text(2)),
-                           {*hlc, shadow.value().text(4)});
+        mergeRegisters(state.shadow, shadow.value().text(0), shadow.value().text(1));
     }
     return std::optional<SyncState>(std::move(state));
 }
@@ -207,24 +198,18 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
             return failed(*error);
         outbox.value()->reset();
     }
-    // A record's registers are only ever added or replaced, never dropped.
-    auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_shadow (id, field, value, hlc, device) VALUES (?1, ?2, ?3, ?4, ?5)");
+    auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_records (id, registers) VALUES (?1, ?2)");
     if (!keep)
         return failed(keep.error());
     for (const QString &id : dirtyIds) {
         const RecordFields *fields = state.shadow.record(id);
         if (!fields)
-            continue;
-        for (const auto &[field, reg] : *fields) {
-            keep.value()->bind(1, id);
-            keep.value()->bind(2, field);
-            keep.value()->bind(3, valueText(reg.value));
-            keep.value()->bind(4, reg.stamp.hlc.toText());
-            keep.value()->bind(5, reg.stamp.device);
-            if (auto error = keep.value()->run())
-                return failed(*error);
-            keep.value()->reset();
-        }
+            continue; // registers are never dropped, so a dirty id always has some
+        keep.value()->bind(1, id);
+        keep.value()->bind(2, registersText(*fields));
+        if (auto error = keep.value()->run())
+            return failed(*error);
+        keep.value()->reset();
     }
     auto revision = m_connection.cached("INSERT INTO revisions (id, content, hlc, device, kept_at) VALUES (?1, ?2, ?3, ?4, ?5)");
     if (!revision)

@@ -6,7 +6,7 @@
 namespace kestrova::sync {
 
 // Keeps a container's SyncState in tables of its own store file ("sync_meta", "sync_outbox",
-// "sync_shadow" and "revisions"), so the mirror's memory goes wherever the store goes: a store
+// "sync_records" and "revisions"), so the mirror's memory goes wherever the store goes: a store
 // file that is replaced starts its mirror afresh instead of taking the new file's emptiness for
 // deletions. Used on the mirror's thread only.
 class SqliteSyncStateStore final : public SyncStateStore
