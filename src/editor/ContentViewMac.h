@@ -42,6 +42,9 @@ public:
     QLabel *placeholder() const { return m_placeholder; }
     SnippetDetailMac *detail() const { return m_detail; } // null while the placeholder shows
 
+    // Room for the list and a snippet's text when a window first shows the editor.
+    QSize sizeHint() const override { return {760, 480}; }
+
 protected:
     void showEvent(QShowEvent *event) override;
 
