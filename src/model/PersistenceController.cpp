@@ -27,7 +27,7 @@ PersistenceController::PersistenceController(const QString &directory, std::FILE
         moveToThread(application->thread());
         m_viewContext->moveToThread(application->thread());
     }
-    m_pool.setMaxThreadCount(2);
+    m_pool.setMaxThreadCount(1); // tasks run one after another, in the order they were given
     loadStores(out);
 }
 

@@ -59,6 +59,7 @@ public:
 
     // Runs `task` on a worker thread with a fresh private context on its own connections; what
     // it saves is merged into the view context. The context is destroyed when the task returns.
+    // Tasks run one at a time, in the order they were given.
     void performBackgroundTask(std::function<void(ObjectContext &)> task);
     // Blocks until every background task has returned (their merges still arrive through the
     // main thread's event loop).
