@@ -338,6 +338,10 @@ SaveError StoreFile::update(qint64 key, const QVariant &id, int attribute, const
     statement.reset();
     if (m_connection->changes() == 0)
         return std::nullopt; // deleted by another context meanwhile; its deletion wins
+    // A clip's position is its rank, renumbered for the whole history at every recording and
+    // derived again on every device: logging it would add a thousand rows per copy, forever.
+    if (m_entity == Entity::Clip && attribute == ClipAttribute::position)
+        return std::nullopt;
     return appendHistory(key, id, HistoryEntry::Kind::Updated, attribute, stamp);
 }
 

@@ -28,6 +28,7 @@ private slots:
     void outOfRangeSaveFailsAndKeepsContext_data();
     void outOfRangeSaveFailsAndKeepsContext();
     void saveWritesOnlyWhatChangedWithHistory();
+    void clipRenumberingLeavesNoHistory();
     void unknownEntityNameIsAnError();
 
 private:
@@ -291,6 +292,40 @@ void ObjectStoreTest::saveWritesOnlyWhatChangedWithHistory()
     QCOMPARE(removed.size(), 1);
     QCOMPARE(removed.first().kind, HistoryEntry::Kind::Deleted);
     QCOMPARE(removed.first().id, std::optional(removedId));
+}
+
+void ObjectStoreTest::clipRenumberingLeavesNoHistory()
+{
+    ObjectContext &context = m_controller->viewContext();
+    for (int i = 1; i <= 50; ++i) {
+        auto clip = context.insertClip();
+        clip->setId(QUuid::createUuid());
+        clip->setPosition(qint16(i));
+    }
+    VERIFY_SAVED(context.save());
+    const qint64 token = context.changesSince(Entity::Clip, 0).value().last().token;
+
+    // A recording: everyone moves down one, a new clip at 1.
+    for (const ClipPtr &clip : context.fetchClips().value())
+        clip->setPosition(qint16(clip->position() + 1));
+    auto recorded = context.insertClip();
+    recorded->setId(QUuid::createUuid());
+    recorded->setContent(QStringLiteral("copied"));
+    recorded->setPosition(1);
+    VERIFY_SAVED(context.save());
+
+    const auto entries = context.changesSince(Entity::Clip, token).value();
+    QVERIFY(std::none_of(entries.begin(), entries.end(), [](const HistoryEntry &e) {
+        return e.attribute == std::optional<int>(ClipAttribute::position);
+    }));
+    QCOMPARE(std::count_if(entries.begin(), entries.end(),
+                           [](const HistoryEntry &e) { return e.kind == HistoryEntry::Kind::Inserted; }),
+             1);
+    // The positions themselves are stored.
+    auto other = reopen();
+    const auto clips = other->viewContext().fetchClips().value();
+    QCOMPARE(clips.first()->content(), std::optional<QString>(QStringLiteral("copied")));
+    QCOMPARE(clips.last()->position(), qint16(51));
 }
 
 void ObjectStoreTest::unknownEntityNameIsAnError()
