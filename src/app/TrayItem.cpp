@@ -13,7 +13,12 @@ namespace kestrova {
 QIcon trayIcon()
 {
     initIconResources();
-    return QIcon::fromTheme(QStringLiteral("weather-fog"), QIcon(QStringLiteral(":/icons/kestrova.svg")));
+    // Bitmaps of our SVG icon rendered ahead: loading the SVG engine would add a plug-in load
+    // and a rasterisation to every start.
+    QIcon fallback;
+    for (int size : {16, 22, 24, 32, 48, 64})
+        fallback.addFile(QStringLiteral(":/icons/kestrova-%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QStringLiteral("weather-fog"), fallback);
 }
 
 TrayItem::TrayItem(QObject *parent)
