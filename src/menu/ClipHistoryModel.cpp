@@ -108,14 +108,7 @@ void ClipHistoryModel::reactToControls()
     if (!m_controls.isGiven())
         return;
     selectFirstIfNone();
-    if (m_controls.value(MenuControls::up)) {
-        moveUp();
-        m_controls.set(MenuControls::up, false);
-    }
-    if (m_controls.value(MenuControls::down)) {
-        moveDown();
-        m_controls.set(MenuControls::down, false);
-    }
+    m_controls.takeMoves([this] { moveUp(); }, [this] { moveDown(); });
     if (m_controls.value(MenuControls::select)) {
         m_controls.set(MenuControls::select, false);
         if (rowOf(m_isSelected) >= 0)

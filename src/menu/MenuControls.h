@@ -35,6 +35,21 @@ public:
 
     bool isGiven() const { return value(give); }
 
+    // An open list's share of the keyboard: performs a raised "up" or "down" and lowers it.
+    // Lowering re-enters the list's reaction, which then finds the flag lowered.
+    template <typename Up, typename Down>
+    void takeMoves(Up moveUp, Down moveDown)
+    {
+        if (value(up)) {
+            moveUp();
+            set(up, false);
+        }
+        if (value(down)) {
+            moveDown();
+            set(down, false);
+        }
+    }
+
 signals:
     // After every change of a flag. Readers look at all six afresh; a reader that lowers a
     // flag inside its reaction is called again (re-entrantly) and finds it lowered.

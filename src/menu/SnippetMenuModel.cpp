@@ -196,14 +196,7 @@ void SnippetMenuModel::onControlsChanged()
         return;
     if (!m_isSelected)
         selectFirst();
-    if (m_controls.value(MenuControls::up)) {
-        moveUp();
-        m_controls.set(MenuControls::up, false);
-    }
-    if (m_controls.value(MenuControls::down)) {
-        moveDown();
-        m_controls.set(MenuControls::down, false);
-    }
+    m_controls.takeMoves([this] { moveUp(); }, [this] { moveDown(); });
     if (m_controls.value(MenuControls::select)) {
         m_controls.set(MenuControls::select, false);
         if (m_isSelected) {
