@@ -17,7 +17,9 @@ namespace kestrova {
 // To follow a store: remember the highest token you have handled, then ask
 // ObjectContext::changesSince(entity, token) for the entries after it (an index range scan,
 // cost proportional to what is returned). Values are not copied into the history: read the
-// record's current value from the context; a deleted record's entry carries its id.
+// record's current value from the context; a deleted record's entry carries its id. A save that
+// renumbers the rank attribute (rankAttribute) has one Updated entry for all of it, with key 0
+// and no id.
 struct HistoryEntry
 {
     enum class Kind { Inserted = 1, Updated = 2, Deleted = 3 };

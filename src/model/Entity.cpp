@@ -60,4 +60,9 @@ std::optional<int> attributeNamed(Entity entity, QStringView name)
     return std::nullopt;
 }
 
+int rankAttribute(Entity entity)
+{
+    return entity == Entity::Snippet ? int(SnippetAttribute::order) : int(ClipAttribute::position);
+}
+
 } // namespace kestrova

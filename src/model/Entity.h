@@ -35,5 +35,8 @@ struct AttributeInfo
 int attributeCount(Entity entity);
 const AttributeInfo &attributeInfo(Entity entity, int attribute);
 std::optional<int> attributeNamed(Entity entity, QStringView name);
+// The attribute that ranks the entity's records (a snippet's order, a clip's position): derived
+// again on every device, and renumbered for many records at once.
+int rankAttribute(Entity entity);
 
 } // namespace kestrova

@@ -6,6 +6,8 @@
 #include "model/StoreFile.h"
 
 #include <algorithm>
+#include <bit>
+#include <vector>
 
 namespace kestrova {
 
@@ -107,28 +109,36 @@ Result<QList<RecordPtr>> ObjectContext::fetch(Entity entity)
     if (auto error = load(entity))
         return *error;
     const EntityState &entityState = state(entity);
-    QList<RecordPtr> records;
-    records.reserve(entityState.records.size());
-    for (const RecordPtr &record : entityState.records)
-        records.append(record);
-    const auto bySerial = [](const Record &a, const Record &b) { return a.m_serial < b.m_serial; };
-    if (entity == Entity::Snippet) {
-        std::sort(records.begin(), records.end(), [&](const RecordPtr &a, const RecordPtr &b) {
-            const auto &left = static_cast<const Snippet &>(*a);
-            const auto &right = static_cast<const Snippet &>(*b);
-            if (snippetOrderLess(left, right))
-                return true;
-            return !snippetOrderLess(right, left) && bySerial(left, right);
-        });
-    } else {
-        std::sort(records.begin(), records.end(), [&](const RecordPtr &a, const RecordPtr &b) {
-            const auto &left = static_cast<const Clip &>(*a);
-            const auto &right = static_cast<const Clip &>(*b);
-            if (clipOrderLess(left, right))
-                return true;
-            return !clipOrderLess(right, left) && bySerial(left, right);
-        });
+    // The sort compares keys taken out once, not the records: they lie all over the heap.
+    struct Key
+    {
+        int rank;
+        std::optional<QUuid> id;
+        quint64 serial;
+        const RecordPtr *record;
+    };
+    std::vector<Key> keys;
+    keys.reserve(std::size_t(entityState.records.size()));
+    for (const RecordPtr &record : entityState.records) {
+        if (entity == Entity::Snippet) {
+            const auto &snippet = static_cast<const Snippet &>(*record);
+            keys.push_back({snippet.orderValue(), snippet.id(), record->m_serial, &record});
+        } else {
+            const auto &clip = static_cast<const Clip &>(*record);
+            keys.push_back({clip.positionValue(), clip.id(), record->m_serial, &record});
+        }
     }
+    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (const int ids = compareIds(a.id, b.id))
+            return ids < 0;
+        return a.serial < b.serial;
+    });
+    QList<RecordPtr> records;
+    records.reserve(qsizetype(keys.size()));
+    for (const Key &key : keys)
+        records.append(*key.record);
     return records;
 }
 
@@ -234,7 +244,9 @@ SaveError ObjectContext::validate(Entity entity) const
         for (const Record *record : *records) {
             for (int a = 0; a < attributeCount(entity); ++a) {
                 const AttributeInfo &info = attributeInfo(entity, a);
-                if (info.type == AttributeType::Int16 && !values::fits16(record->value(a).toInt()))
+                if (info.type != AttributeType::Int16 || !(record->m_inserted || record->hasChanged(a)))
+                    continue;
+                if (!values::fits16(record->value(a).toInt()))
                     return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
                                           .arg(QLatin1StringView(info.name))
                                           .arg(record->value(a).toInt())
@@ -264,19 +276,27 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
         written.changes.changes.append(std::move(change));
         written.records.append(record);
     }
-    for (int a = 0; a < attributeCount(entity); ++a) {
-        if (auto error = writeAttribute(storeFile, entity, a, stamp))
-            return error;
-    }
+    // Ranks are renumbered for many records at once; the store writes them in one go.
+    const int rank = rankAttribute(entity);
+    QList<StoreFile::Rank> ranks;
     for (Record *record : std::as_const(entityState.changed)) {
         RecordChange change{RecordChange::Kind::Updated, entity, record->m_key, 0, {}};
+        change.values.reserve(std::popcount(record->m_changed));
         for (int a = 0; a < attributeCount(entity); ++a) {
-            if (record->hasChanged(a))
-                change.values.append({a, record->value(a)});
+            if (!record->hasChanged(a))
+                continue;
+            const QVariant value = record->value(a);
+            change.values.append({a, value});
+            if (a == rank)
+                ranks.append({record->m_key, value.toInt()});
+            else if (auto error = storeFile.update(record->m_key, record->value(0), a, value, stamp))
+                return error;
         }
         written.changes.changes.append(std::move(change));
         written.records.append(record);
     }
+    if (auto error = storeFile.updateRanks(std::move(ranks), stamp))
+        return error;
     for (const RecordPtr &record : std::as_const(entityState.removed)) {
         if (auto error = storeFile.remove(record->m_key, record->value(0), stamp))
             return error;
@@ -288,17 +308,6 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
         return token.error();
     for (RecordChange &change : written.changes.changes)
         change.version = token.value();
-    return std::nullopt;
-}
-
-SaveError ObjectContext::writeAttribute(StoreFile &storeFile, Entity entity, int attribute, const StoreFile::Stamp &stamp)
-{
-    for (const Record *record : std::as_const(state(entity).changed)) {
-        if (!record->hasChanged(attribute))
-            continue;
-        if (auto error = storeFile.update(record->m_key, record->value(0), attribute, record->value(attribute), stamp))
-            return error;
-    }
     return std::nullopt;
 }
 

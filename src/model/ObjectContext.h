@@ -112,7 +112,6 @@ private:
         QList<Record *> records; // the record of each change
     };
     SaveError write(Entity entity, qint64 clock, Written &written);
-    SaveError writeAttribute(StoreFile &storeFile, Entity entity, int attribute, const StoreFile::Stamp &stamp);
     struct Condition
     {
         Entity entity;

@@ -167,6 +167,30 @@ Result<qint64> Connection::integer(const char *sql)
     return row.value() ? statement.value().integer(0) : 0;
 }
 
+namespace {
+
+void callLookup(sqlite3_context *context, int, sqlite3_value **arguments)
+{
+    const auto &lookup = *static_cast<const Connection::Lookup *>(sqlite3_user_data(context));
+    if (const std::optional<qint64> value = lookup(sqlite3_value_int64(arguments[0])))
+        sqlite3_result_int64(context, *value);
+    else
+        sqlite3_result_null(context);
+}
+
+} // namespace
+
+SaveError Connection::defineLookup(const char *name, Lookup lookup)
+{
+    auto held = std::make_unique<Lookup>(std::move(lookup));
+    if (sqlite3_create_function_v2(m_db, name, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, held.get(), callLookup, nullptr,
+                                   nullptr, nullptr)
+        != SQLITE_OK)
+        return error("cannot define a function");
+    m_lookups.push_back(std::move(held));
+    return std::nullopt;
+}
+
 qint64 Connection::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(m_db);

@@ -5,8 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -69,6 +72,11 @@ public:
     Result<Statement> prepare(const char *sql);
     // The single integer a query such as "PRAGMA user_version" returns.
     Result<qint64> integer(const char *sql);
+    // Makes `name(key)` callable from this connection's own statements (not from triggers or
+    // views): the integer lookup returns, or NULL where it returns nothing. For one statement
+    // that applies many values computed here, instead of one statement per row.
+    using Lookup = std::function<std::optional<qint64>(qint64)>;
+    SaveError defineLookup(const char *name, Lookup lookup);
 
     qint64 lastInsertRowId() const;
     int changes() const;
@@ -81,6 +89,8 @@ private:
 
     sqlite3 *m_db;
     std::unordered_map<const char *, std::unique_ptr<Statement>> m_cache;
+    std::vector<std::unique_ptr<Lookup>> m_lookups; // SQLite holds their addresses
+
 };
 
 // BEGIN IMMEDIATE on construction; rolled back on destruction unless commit() succeeded.

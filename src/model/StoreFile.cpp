@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -26,15 +28,24 @@ struct EntitySql
 {
     std::string create;
     std::string insert;
+    std::string insertRank;
     std::string select;
     std::string count;
     std::string remove;
-    std::vector<std::string> update; // one per attribute
+    std::string removeRank;
+    std::string rankAll; // new ranks for a range of rows in one pass, through newRank(pk)
+    std::vector<std::string> update;  // one per attribute
+    std::vector<std::string> upgrade; // the step from version n + 1 to n + 2
 };
+
+std::string quoted(const std::string &name)
+{
+    return "\"" + name + "\"";
+}
 
 std::string column(Entity entity, int attribute)
 {
-    return std::string("\"") + attributeInfo(entity, attribute).name + "\"";
+    return quoted(attributeInfo(entity, attribute).name);
 }
 
 std::string columnDefinition(Entity entity, int attribute)
@@ -52,28 +63,52 @@ std::string columnDefinition(Entity entity, int attribute)
     return name;
 }
 
+// The rank (order, position) lives in a narrow table of its own: a renumbering rewrites every
+// rank, and in the record's row it would rewrite every title and content with it.
+std::string rankTableName(Entity entity)
+{
+    std::string attribute = attributeInfo(entity, rankAttribute(entity)).name;
+    attribute[0] = char(std::toupper(static_cast<unsigned char>(attribute[0])));
+    return quoted(entityName(entity).toStdString() + attribute);
+}
+
 EntitySql makeSql(Entity entity)
 {
-    const std::string table = "\"" + entityName(entity).toStdString() + "\"";
+    const std::string table = quoted(entityName(entity).toStdString());
+    const std::string ranks = rankTableName(entity);
+    const int rank = rankAttribute(entity);
+    const std::string rankColumn = column(entity, rank);
     EntitySql sql;
     std::string columns;
+    std::string selected;
     std::string definitions;
     std::string placeholders;
     for (int a = 0; a < attributeCount(entity); ++a) {
-        const std::string separator = a ? ", " : "";
+        selected += ", " + (a == rank ? "coalesce(r." + rankColumn + ", 0)" : "t." + column(entity, a));
+        sql.update.push_back("UPDATE " + (a == rank ? ranks : table) + " SET " + column(entity, a) + " = ?1 WHERE pk = ?2");
+        if (a == rank)
+            continue;
+        const std::string separator = columns.empty() ? "" : ", ";
         columns += separator + column(entity, a);
         definitions += ", " + columnDefinition(entity, a);
         placeholders += separator + "?" + std::to_string(a + 1);
-        sql.update.push_back("UPDATE " + table + " SET " + column(entity, a) + " = ?1 WHERE pk = ?2");
     }
-    sql.create = "CREATE TABLE " + table + " (pk INTEGER PRIMARY KEY" + definitions + ");"
-                 "CREATE TABLE history (seq INTEGER PRIMARY KEY, hlc INTEGER NOT NULL,"
-                 " device TEXT NOT NULL, entity TEXT NOT NULL, pk INTEGER NOT NULL, id TEXT,"
-                 " kind INTEGER NOT NULL, attribute TEXT);";
+    const std::string createRanks = "CREATE TABLE " + ranks + " (pk INTEGER PRIMARY KEY, " + columnDefinition(entity, rank) + ");";
+    sql.create = "CREATE TABLE " + table + " (pk INTEGER PRIMARY KEY" + definitions + ");" + createRanks
+                 + "CREATE TABLE history (seq INTEGER PRIMARY KEY, hlc INTEGER NOT NULL,"
+                   " device TEXT NOT NULL, entity TEXT NOT NULL, pk INTEGER NOT NULL, id TEXT,"
+                   " kind INTEGER NOT NULL, attribute TEXT);";
     sql.insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")";
-    sql.select = "SELECT pk, " + columns + " FROM " + table;
+    sql.insertRank = "INSERT INTO " + ranks + " (pk, " + rankColumn + ") VALUES (?1, ?2)";
+    sql.select = "SELECT t.pk" + selected + " FROM " + table + " AS t LEFT JOIN " + ranks + " AS r ON r.pk = t.pk";
     sql.count = "SELECT count(*) FROM " + table;
     sql.remove = "DELETE FROM " + table + " WHERE pk = ?1";
+    sql.removeRank = "DELETE FROM " + ranks + " WHERE pk = ?1";
+    sql.rankAll = "UPDATE " + ranks + " SET " + rankColumn + " = newRank(pk) WHERE pk BETWEEN ?1 AND ?2"
+                  " AND newRank(pk) IS NOT NULL";
+    // Version 1 kept the rank in the record's row.
+    sql.upgrade.push_back(createRanks + "INSERT INTO " + ranks + " (pk, " + rankColumn + ") SELECT pk, " + rankColumn
+                          + " FROM " + table + "; ALTER TABLE " + table + " DROP COLUMN " + rankColumn + ";");
     return sql;
 }
 
@@ -82,10 +117,6 @@ const EntitySql &sqlFor(Entity entity)
     static const std::array<EntitySql, 2> all{makeSql(Entity::Snippet), makeSql(Entity::Clip)};
     return all[entity == Entity::Snippet ? 0 : 1];
 }
-
-// Statements that take a store of version n to n + 1, starting at version 1. A step may be
-// several statements; each runs inside the transaction that also sets the new version.
-constexpr std::array<const char *, StoreFile::schemaVersion - 1> upgrades{};
 
 void bindId(sqlite::Statement &statement, int index, const QVariant &id);
 
@@ -194,8 +225,8 @@ SaveError createOrMigrate(sqlite::Connection &connection, Entity entity)
         if (auto error = connection.exec(sqlFor(entity).create.c_str()))
             return error;
     }
-    for (qint64 from = std::max<qint64>(version.value(), 1); from < StoreFile::schemaVersion; ++from) {
-        if (auto error = connection.exec(upgrades[std::size_t(from - 1)]))
+    for (qint64 from = version.value(); from > 0 && from < StoreFile::schemaVersion; ++from) {
+        if (auto error = connection.exec(sqlFor(entity).upgrade.at(std::size_t(from - 1)).c_str()))
             return error;
     }
     if (version.value() == StoreFile::schemaVersion)
@@ -250,7 +281,11 @@ Result<std::unique_ptr<StoreFile>> StoreFile::open(const QString &path, Entity e
         return opened.error();
     if (auto error = configure(*opened.value()))
         return described(path, error->message);
-    return std::unique_ptr<StoreFile>(new StoreFile(std::move(opened).value(), entity));
+    std::unique_ptr<StoreFile> file(new StoreFile(std::move(opened).value(), entity));
+    StoreFile *held = file.get();
+    if (auto error = file->connection().defineLookup("newRank", [held](qint64 key) { return held->newRank(key); }))
+        return described(path, error->message);
+    return file;
 }
 
 StoreFile::StoreFile(std::unique_ptr<sqlite::Connection> connection, Entity entity)
@@ -314,12 +349,23 @@ Result<qint64> StoreFile::insert(const QVariantList &values, const Stamp &stamp)
     if (!prepared)
         return prepared.error();
     sqlite::Statement &statement = *prepared.value();
-    for (int a = 0; a < attributeCount(m_entity); ++a)
-        bindValue(statement, a + 1, attributeInfo(m_entity, a).type, values.value(a));
+    const int rank = rankAttribute(m_entity);
+    for (int a = 0; a < attributeCount(m_entity); ++a) {
+        if (a != rank)
+            bindValue(statement, a + 1, attributeInfo(m_entity, a).type, values.value(a));
+    }
     if (auto error = statement.run())
         return *error;
     const qint64 key = m_connection->lastInsertRowId();
     statement.reset();
+    auto rankInsert = m_connection->cached(sqlFor(m_entity).insertRank.c_str());
+    if (!rankInsert)
+        return rankInsert.error();
+    rankInsert.value()->bind(1, key);
+    rankInsert.value()->bind(2, qint64(values.value(rank).toInt()));
+    if (auto error = rankInsert.value()->run())
+        return *error;
+    rankInsert.value()->reset();
     if (auto error = appendHistory(key, values.value(0), HistoryEntry::Kind::Inserted, -1, stamp))
         return *error;
     return key;
@@ -338,15 +384,85 @@ SaveError StoreFile::update(qint64 key, const QVariant &id, int attribute, const
     statement.reset();
     if (m_connection->changes() == 0)
         return std::nullopt; // deleted by another context meanwhile; its deletion wins
-    // A clip's position is its rank, renumbered for the whole history at every recording and
-    // derived again on every device: logging it would add a thousand rows per copy, forever.
-    if (m_entity == Entity::Clip && attribute == ClipAttribute::position)
-        return std::nullopt;
     return appendHistory(key, id, HistoryEntry::Kind::Updated, attribute, stamp);
+}
+
+SaveError StoreFile::updateRanks(QList<Rank> ranks, const Stamp &stamp)
+{
+    if (ranks.isEmpty())
+        return std::nullopt;
+    const auto [low, high] = std::minmax_element(ranks.cbegin(), ranks.cend(),
+                                                 [](const Rank &a, const Rank &b) { return a.key < b.key; });
+    const qint64 first = low->key;
+    const qint64 span = high->key - first + 1;
+    const bool onePass = ranks.size() >= rowByRowRanks && span <= 16 * ranks.size() + 1024;
+    if (!onePass) {
+        // In key order SQLite moves from row to row instead of searching the tree each time.
+        std::sort(ranks.begin(), ranks.end(), [](const Rank &a, const Rank &b) { return a.key < b.key; });
+    }
+    const Result<qint64> changed = onePass ? updateRanksInOnePass(ranks, first, span) : updateRanksByRow(ranks);
+    if (!changed)
+        return changed.error();
+    if (changed.value() == 0)
+        return std::nullopt; // every row deleted by another context meanwhile
+    return appendHistory(0, QVariant(), HistoryEntry::Kind::Updated, rankAttribute(m_entity), stamp);
+}
+
+Result<qint64> StoreFile::updateRanksByRow(const QList<Rank> &ranks)
+{
+    auto prepared = m_connection->cached(sqlFor(m_entity).update.at(std::size_t(rankAttribute(m_entity))).c_str());
+    if (!prepared)
+        return prepared.error();
+    sqlite::Statement &statement = *prepared.value();
+    qint64 changed = 0;
+    for (const Rank &rank : ranks) {
+        statement.bind(1, rank.value);
+        statement.bind(2, rank.key);
+        if (auto error = statement.run())
+            return *error;
+        statement.reset();
+        changed += m_connection->changes();
+    }
+    return changed;
+}
+
+Result<qint64> StoreFile::updateRanksInOnePass(const QList<Rank> &ranks, qint64 first, qint64 span)
+{
+    auto prepared = m_connection->cached(sqlFor(m_entity).rankAll.c_str());
+    if (!prepared)
+        return prepared.error();
+    m_newRanks.first = first;
+    m_newRanks.values.assign(std::size_t(span), noRank);
+    for (const Rank &rank : ranks)
+        m_newRanks.values[std::size_t(rank.key - first)] = rank.value;
+    sqlite::Statement &statement = *prepared.value();
+    statement.bind(1, first);
+    statement.bind(2, first + span - 1);
+    auto error = statement.run();
+    statement.reset();
+    m_newRanks.values.clear();
+    if (error)
+        return *error;
+    return qint64(m_connection->changes());
+}
+
+std::optional<qint64> StoreFile::newRank(qint64 key) const
+{
+    const qint64 index = key - m_newRanks.first;
+    if (index < 0 || index >= qint64(m_newRanks.values.size()) || m_newRanks.values[std::size_t(index)] == noRank)
+        return std::nullopt;
+    return m_newRanks.values[std::size_t(index)];
 }
 
 SaveError StoreFile::remove(qint64 key, const QVariant &id, const Stamp &stamp)
 {
+    auto rank = m_connection->cached(sqlFor(m_entity).removeRank.c_str());
+    if (!rank)
+        return rank.error();
+    rank.value()->bind(1, key);
+    if (auto error = rank.value()->run())
+        return error;
+    rank.value()->reset();
     auto prepared = m_connection->cached(sqlFor(m_entity).remove.c_str());
     if (!prepared)
         return prepared.error();

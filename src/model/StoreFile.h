@@ -9,7 +9,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <limits>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestrova {
 
@@ -18,7 +21,7 @@ namespace kestrova {
 class StoreFile
 {
 public:
-    static constexpr int schemaVersion = 1;
+    static constexpr int schemaVersion = 2;
 
     // The first open in the process: checks that an existing file is a store of ours that this
     // version understands, then creates it (mode 0600) with its schema or migrates it. A file
@@ -50,6 +53,15 @@ public:
     Result<qint64> insert(const QVariantList &values, const Stamp &stamp); // the new row's key
     SaveError update(qint64 key, const QVariant &id, int attribute, const QVariant &value, const Stamp &stamp);
     SaveError remove(qint64 key, const QVariant &id, const Stamp &stamp);
+    // New values of the entity's rank attribute for many rows at once. The history
+    // gets one entry for the whole renumbering (key 0, no id): ranks are derived, so followers
+    // need to know that they moved, not which ones (they read them from the records).
+    struct Rank
+    {
+        qint64 key = 0;
+        int value = 0;
+    };
+    SaveError updateRanks(QList<Rank> ranks, const Stamp &stamp);
     // The newest history token (after a write: the token of its last entry).
     Result<qint64> lastToken();
     // The newest clock recorded in the history, to keep the clock monotonic across runs.
@@ -66,11 +78,25 @@ public:
 private:
     StoreFile(std::unique_ptr<sqlite::Connection> connection, Entity entity);
 
+    // Below this many rows a statement per row is cheaper than a pass over the key range.
+    static constexpr qsizetype rowByRowRanks = 64;
+    // Both return how many rows changed.
+    Result<qint64> updateRanksByRow(const QList<Rank> &ranks);
+    Result<qint64> updateRanksInOnePass(const QList<Rank> &ranks, qint64 first, qint64 span);
+    std::optional<qint64> newRank(qint64 key) const;
+
     SaveError appendHistory(qint64 key, const QVariant &id, HistoryEntry::Kind kind, int attribute, const Stamp &stamp);
 
     std::unique_ptr<sqlite::Connection> m_connection;
     Entity m_entity;
     QByteArray m_entityName;
+    // What newRank() answers while updateRanksInOnePass runs: the rank of key first + i at i.
+    static constexpr int noRank = std::numeric_limits<int>::min();
+    struct NewRanks
+    {
+        qint64 first = 0;
+        std::vector<int> values;
+    } m_newRanks;
 };
 
 } // namespace kestrova

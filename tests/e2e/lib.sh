@@ -68,7 +68,7 @@ end_copies() {
 # line per clip (contents without newlines).
 history_rows() {
   sqlite3 -readonly "$KESTROVA_DATA_DIR/clips.sqlite" \
-    "SELECT position, device, content FROM Clip ORDER BY position, id"
+    "SELECT p.position, c.device, c.content FROM Clip AS c JOIN ClipPosition AS p USING (pk) ORDER BY p.position, c.id"
 }
 
 # history_has TEXT: the newest clip in the store has content TEXT.

@@ -2,6 +2,7 @@
 #include "model/ObjectContext.h"
 #include "model/PersistenceController.h"
 #include "model/SaveAssertions.h"
+#include "model/Sqlite.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -28,7 +29,9 @@ private slots:
     void outOfRangeSaveFailsAndKeepsContext_data();
     void outOfRangeSaveFailsAndKeepsContext();
     void saveWritesOnlyWhatChangedWithHistory();
-    void clipRenumberingLeavesNoHistory();
+    void renumberingIsOneHistoryEntry_data();
+    void renumberingIsOneHistoryEntry();
+    void versionOneStoresAreMigrated();
     void unknownEntityNameIsAnError();
 
 private:
@@ -294,38 +297,127 @@ void ObjectStoreTest::saveWritesOnlyWhatChangedWithHistory()
     QCOMPARE(removed.first().id, std::optional(removedId));
 }
 
-void ObjectStoreTest::clipRenumberingLeavesNoHistory()
+void ObjectStoreTest::renumberingIsOneHistoryEntry_data()
 {
+    QTest::addColumn<Entity>("entity");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("keepEvery"); // the others are deleted first, leaving rows far apart
+    QTest::newRow("snippet order, a few") << Entity::Snippet << 50 << 1;
+    QTest::newRow("snippet order, many") << Entity::Snippet << 400 << 1;
+    QTest::newRow("snippet order, many rows far apart") << Entity::Snippet << 6000 << 40;
+    QTest::newRow("clip position, a few") << Entity::Clip << 50 << 1;
+    QTest::newRow("clip position, many") << Entity::Clip << 400 << 1;
+}
+
+void ObjectStoreTest::renumberingIsOneHistoryEntry()
+{
+    QFETCH(Entity, entity);
+    QFETCH(int, records);
+    QFETCH(int, keepEvery);
+    const int rank = rankAttribute(entity);
     ObjectContext &context = m_controller->viewContext();
-    for (int i = 1; i <= 50; ++i) {
-        auto clip = context.insertClip();
-        clip->setId(QUuid::createUuid());
-        clip->setPosition(qint16(i));
+    for (int i = 1; i <= records; ++i) {
+        auto record = context.insert(entity);
+        record->setValue(0, QUuid::createUuid());
+        record->setValue(rank, i % keepEvery ? -1 : i);
     }
     VERIFY_SAVED(context.save());
-    const qint64 token = context.changesSince(Entity::Clip, 0).value().last().token;
+    for (const RecordPtr &record : context.fetch(entity).value()) {
+        if (record->value(rank).toInt() < 0)
+            context.remove(record);
+    }
+    VERIFY_SAVED(context.save());
+    const int kept = records / keepEvery;
 
-    // A recording: everyone moves down one, a new clip at 1.
-    for (const ClipPtr &clip : context.fetchClips().value())
-        clip->setPosition(qint16(clip->position() + 1));
-    auto recorded = context.insertClip();
-    recorded->setId(QUuid::createUuid());
-    recorded->setContent(QStringLiteral("copied"));
-    recorded->setPosition(1);
+    // Another context deletes one record the renumbering still ranks.
+    auto other = m_controller->newBackgroundContext();
+    auto gone = other->fetch(entity).value().at(10);
+    const QUuid goneId = gone->value(0).toUuid();
+    other->remove(gone);
+    VERIFY_SAVED(other->save());
+    const qint64 deletedToken = other->changesSince(entity, 0, std::numeric_limits<int>::max()).value().last().token;
+
+    // Only ranks change: the order reversed.
+    for (const RecordPtr &record : context.fetch(entity).value())
+        record->setValue(rank, records + 1 - record->value(rank).toInt());
     VERIFY_SAVED(context.save());
 
-    const auto entries = context.changesSince(Entity::Clip, token).value();
-    QVERIFY(std::none_of(entries.begin(), entries.end(), [](const HistoryEntry &e) {
-        return e.attribute == std::optional<int>(ClipAttribute::position);
-    }));
-    QCOMPARE(std::count_if(entries.begin(), entries.end(),
-                           [](const HistoryEntry &e) { return e.kind == HistoryEntry::Kind::Inserted; }),
-             1);
-    // The positions themselves are stored.
-    auto other = reopen();
-    const auto clips = other->viewContext().fetchClips().value();
-    QCOMPARE(clips.first()->content(), std::optional<QString>(QStringLiteral("copied")));
-    QCOMPARE(clips.last()->position(), qint16(51));
+    const auto entries = context.changesSince(entity, deletedToken).value();
+    QCOMPARE(entries.size(), 1);
+    QCOMPARE(entries.first().kind, HistoryEntry::Kind::Updated);
+    QCOMPARE(entries.first().attribute, std::optional<int>(rank));
+    QCOMPARE(entries.first().key, 0);
+    // A follower that read before the renumbering sees that it came and writes nothing.
+    other->fetch(entity).value().at(20)->setValue(1, QStringLiteral("edited"));
+    QVERIFY(!other->saveIfUnchangedSince(entity, deletedToken).value());
+
+    auto reopened = reopen();
+    const auto stored = reopened->viewContext().fetch(entity).value();
+    QCOMPARE(stored.size(), kept - 1);
+    QVERIFY(std::none_of(stored.begin(), stored.end(), [&](const RecordPtr &r) { return r->value(0) == goneId; }));
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const int original = records + 1 - stored.at(i)->value(rank).toInt();
+        QCOMPARE(original % keepEvery, 0);
+        if (i > 0)
+            QVERIFY(stored.at(i - 1)->value(rank).toInt() < stored.at(i)->value(rank).toInt());
+    }
+    QCOMPARE(stored.last()->value(rank).toInt(), records + 1 - keepEvery);
+}
+
+void ObjectStoreTest::versionOneStoresAreMigrated()
+{
+    // Version 1 kept the rank in the record's row.
+    m_controller.reset();
+    const QString snippets = m_dir->path() + QStringLiteral("/snippets.sqlite");
+    const QString clips = m_dir->path() + QStringLiteral("/clips.sqlite");
+    const char *historyTable = "CREATE TABLE history (seq INTEGER PRIMARY KEY, hlc INTEGER NOT NULL, device TEXT NOT NULL,"
+                          " entity TEXT NOT NULL, pk INTEGER NOT NULL, id TEXT, kind INTEGER NOT NULL, attribute TEXT);"
+                          "INSERT INTO history VALUES (7, 1000, 'DEVICE-A', 'X', 2, NULL, 1, NULL);"
+                          "PRAGMA application_id = 1263752278; PRAGMA user_version = 1; PRAGMA journal_mode = WAL;";
+    for (const auto &[path, table] :
+         {std::pair{snippets,
+                    "CREATE TABLE \"Snippet\" (pk INTEGER PRIMARY KEY, \"id\" TEXT, \"title\" TEXT, \"content\" TEXT,"
+                    " \"isFolder\" INTEGER NOT NULL DEFAULT 0 CHECK (\"isFolder\" IN (0, 1)),"
+                    " \"expanded\" INTEGER NOT NULL DEFAULT 0 CHECK (\"expanded\" IN (0, 1)),"
+                    " \"order\" INTEGER NOT NULL DEFAULT 0 CHECK (\"order\" BETWEEN -32768 AND 32767),"
+                    " \"timestamp\" INTEGER, \"inFolder\" TEXT);"
+                    "INSERT INTO Snippet VALUES (1, '6f1c0a4e-8a0e-4d6b-9d3a-2b6f3c1d2e4f', 'later', 'b', 0, 0, 5, NULL, NULL);"
+                    "INSERT INTO Snippet VALUES (2, '1a2b3c4d-0000-4000-8000-000000000001', 'first', 'a', 1, 1, 2, 0, NULL);"},
+          std::pair{clips,
+                    "CREATE TABLE \"Clip\" (pk INTEGER PRIMARY KEY, \"id\" TEXT, \"content\" TEXT,"
+                    " \"position\" INTEGER NOT NULL DEFAULT 0 CHECK (\"position\" BETWEEN -32768 AND 32767),"
+                    " \"device\" TEXT);"
+                    "INSERT INTO Clip VALUES (1, '6f1c0a4e-8a0e-4d6b-9d3a-2b6f3c1d2e4f', 'older', 2, 'DEVICE-A');"
+                    "INSERT INTO Clip VALUES (2, '1a2b3c4d-0000-4000-8000-000000000001', 'newest', 1, 'DEVICE-A');"}}) {
+        QFile(path).open(QIODevice::WriteOnly);
+        auto connection = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadWrite).value();
+        QVERIFY(!connection->exec(table));
+        QVERIFY(!connection->exec(historyTable));
+    }
+
+    m_controller = std::make_unique<PersistenceController>(m_dir->path());
+    ObjectContext &context = m_controller->viewContext();
+    const auto library = context.fetchSnippets().value();
+    QCOMPARE(library.size(), 2);
+    QCOMPARE(library.at(0)->title(), std::optional<QString>(QStringLiteral("first")));
+    QCOMPARE(library.at(0)->orderValue(), 2);
+    QCOMPARE(library.at(1)->orderValue(), 5);
+    const auto history = context.fetchClips().value();
+    QCOMPARE(history.size(), 2);
+    QCOMPARE(history.at(0)->content(), std::optional<QString>(QStringLiteral("newest")));
+    QCOMPARE(history.at(1)->positionValue(), 2);
+    // Tokens go on from the old history, and the migrated store takes new records and ranks.
+    library.at(1)->setOrder(0);
+    context.insertSnippet()->setOrder(9);
+    VERIFY_SAVED(context.save());
+    const auto tokens = context.changesSince(Entity::Snippet, 0).value();
+    QCOMPARE(tokens.first().token, 7);
+    QVERIFY(tokens.last().token > 7);
+    auto reopened = reopen();
+    const auto migrated = reopened->viewContext().fetchSnippets().value();
+    QCOMPARE(migrated.size(), 3);
+    QCOMPARE(migrated.at(0)->title(), std::optional<QString>(QStringLiteral("later")));
+    QCOMPARE(migrated.at(2)->orderValue(), 9);
 }
 
 void ObjectStoreTest::unknownEntityNameIsAnError()

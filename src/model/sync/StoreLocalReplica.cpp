@@ -11,11 +11,6 @@ namespace {
 
 constexpr int historyBatch = 10000;
 
-int rankAttribute(Entity entity)
-{
-    return entity == Entity::Snippet ? int(SnippetAttribute::order) : int(ClipAttribute::position);
-}
-
 QJsonValue toJson(AttributeType type, const QVariant &value)
 {
     if (value.isNull())
