@@ -1,9 +1,12 @@
 #include "model/HybridLogicalClock.h"
 #include "model/sync/Hlc.h"
+#include "model/sync/RegisterJson.h"
 #include "model/sync/Snapshot.h"
 #include "model/sync/SyncLayout.h"
 #include "model/sync/SyncLine.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace kestrova;
@@ -283,6 +286,109 @@ private slots:
         QList<QByteArray> lines = text->split('\n');
         lines.removeAt(1);
         QVERIFY(!decodeSnapshot(gzipCompress(lines.join('\n')), deviceA));
+    }
+
+    // The hand-written register lists: byte for byte what QJsonDocument writes, and read back
+    // to the same values (or left to QJsonDocument) for every kind of text.
+    void registerListsMatchQtJson_data()
+    {
+        QTest::addColumn<QJsonValue>("value");
+        QTest::addColumn<bool>("readFast");
+        QTest::newRow("plain") << QJsonValue(QStringLiteral("Some text")) << true;
+        QTest::newRow("empty") << QJsonValue(QString()) << true;
+        QTest::newRow("quotes, backslash, slash") << QJsonValue(QStringLiteral("say \"hi\" \\ a/b")) << true;
+        QTest::newRow("control characters") << QJsonValue(QString::fromUtf8("tab\tnl\ncr\r\b\f\x01\x1f\x7f")) << true;
+        QTest::newRow("NUL inside") << QJsonValue(QString(QStringLiteral("a")) + QChar(0) + QStringLiteral("b")) << true;
+        QTest::newRow("accents and CJK") << QJsonValue(QString::fromUtf8("Grüße, 日本語")) << true;
+        QTest::newRow("emoji (surrogate pair)") << QJsonValue(QString::fromUtf8("ok 😀")) << true;
+        QTest::newRow("byte order mark") << QJsonValue(QString(QChar(0xFEFF)) + QStringLiteral("x")) << false;
+        QTest::newRow("noncharacter") << QJsonValue(QString(QChar(0xFFFE))) << false;
+        QTest::newRow("lone surrogate") << QJsonValue(QString(QChar(0xD800)) + QStringLiteral("x")) << false;
+        QTest::newRow("true") << QJsonValue(true) << true;
+        QTest::newRow("false") << QJsonValue(false) << true;
+        QTest::newRow("null") << QJsonValue() << true;
+        QTest::newRow("number") << QJsonValue(3.5) << false;
+    }
+
+    void registerListsMatchQtJson()
+    {
+        QFETCH(QJsonValue, value);
+        QFETCH(bool, readFast);
+        RecordFields fields;
+        fields.emplace(QStringLiteral("content"), Register{value, {{1'734'000'000'000, 7}, deviceA}});
+        fields.emplace(QStringLiteral("title"), Register{QStringLiteral("t"), {{5, 0}, deviceB}});
+        QJsonArray list;
+        for (const auto &[field, reg] : fields)
+            list.append(QJsonArray{field, reg.value, reg.stamp.hlc.toText(), reg.stamp.device});
+        const QByteArray qtText = QJsonDocument(list).toJson(QJsonDocument::Compact);
+        QCOMPARE(registersJson(fields), qtText);
+
+        TextPool pool;
+        qsizetype position = 0;
+        const auto read = readRegistersJson(qtText, position, pool);
+        QCOMPARE(read.has_value(), readFast);
+        if (!read)
+            return;
+        QCOMPARE(position, qtText.size());
+        QCOMPARE(qsizetype(read->size()), list.size());
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            const QJsonArray expected = list[i].toArray();
+            const RawRegister &got = read->at(size_t(i));
+            QCOMPARE(got.field, expected[0].toString());
+            QCOMPARE(got.value, expected[1]);
+            QCOMPARE(got.hlc, expected[2].toString());
+            QCOMPARE(got.device, expected[3].toString());
+        }
+    }
+
+    // Text another writer could produce: the reader either agrees with QJsonDocument or leaves
+    // the text to it, and never accepts what QJsonDocument refuses.
+    void stringReaderNeverDisagreesWithQtJson_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("escaped slash and letter") << QByteArray("\"a\\/b\\u00e9\"");
+        QTest::newRow("escaped pair") << QByteArray("\"\\ud83d\\ude00\"");
+        QTest::newRow("escaped lone surrogate") << QByteArray("\"\\ud800\"");
+        QTest::newRow("unknown escape") << QByteArray("\"bad \\x\"");
+        QTest::newRow("short escape") << QByteArray("\"\\u12\"");
+        QTest::newRow("raw control") << QByteArray("\"a\x01" "b\"");
+        QTest::newRow("invalid UTF-8") << QByteArray("\"\xC3\x28\"");
+        QTest::newRow("overlong UTF-8") << QByteArray("\"\xC0\xAF\"");
+        QTest::newRow("encoded surrogate") << QByteArray("\"\xED\xA0\x80\"");
+        QTest::newRow("past U+10FFFF") << QByteArray("\"\xF4\x90\x80\x80\"");
+        QTest::newRow("cut short sequence") << QByteArray("\"\xE6\x97\"");
+        QTest::newRow("unterminated") << QByteArray("\"abc");
+    }
+
+    void stringReaderNeverDisagreesWithQtJson()
+    {
+        QFETCH(QByteArray, json);
+        QJsonParseError error{};
+        const QJsonDocument document = QJsonDocument::fromJson("[" + json + "]", &error);
+        qsizetype position = 0;
+        const auto read = readJsonString(json, position);
+        if (error.error != QJsonParseError::NoError) {
+            QVERIFY(!read);
+            return;
+        }
+        if (read)
+            QCOMPARE(*read, document.array().at(0).toString());
+    }
+
+    // A record line spelt differently from ours (keys in another order, spaces) still reads.
+    void snapshotRecordLinesInAnotherSpellingStillRead()
+    {
+        Snapshot snapshot{deviceA, 3, {5000, 1}, {}};
+        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("title"), QStringLiteral("Hello"), {{4000, 0}, deviceB});
+        const auto text = gzipDecompress(encodeSnapshot(snapshot), maxSnapshotBytes);
+        QVERIFY(text);
+        QList<QByteArray> lines = text->chopped(1).split('\n');
+        const QByteArray json = "{ \"id\": \"r1\", \"f\": [[\"title\", \"Hello\", \"" + Hlc{4000, 0}.toText().toLatin1()
+                                + "\", \"" + deviceB.toLatin1() + "\"]] }";
+        lines[1] = lineChecksum(json) + ' ' + json;
+        const auto decoded = decodeSnapshot(gzipCompress(lines.join('\n') + '\n'), deviceA);
+        QVERIFY(decoded);
+        QVERIFY(decoded->state == snapshot.state);
     }
 
     void decompressionStopsAtTheLimit()

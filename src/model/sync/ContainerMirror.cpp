@@ -294,12 +294,12 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
         if (name == m_state.appliedSnapshots.value(device))
             break;
         auto data = m_transport.read(joined(dir, name), 0, layout::maxRemoteFileBytes);
-        const auto snapshot = data ? decodeSnapshot(data.value(), device) : std::nullopt;
+        auto snapshot = data ? decodeSnapshot(data.value(), device) : std::nullopt;
         if (!snapshot) {
             report.warnings.append(QStringLiteral("Skipped the unreadable snapshot %1 of %2.").arg(name, device));
             continue;
         }
-        mergeSnapshotState(m_entity, m_state.shadow, snapshot->state, touched, revisions, placesChanged);
+        mergeSnapshotState(m_entity, m_state.shadow, std::move(snapshot->state), touched, revisions, placesChanged);
         m_seen = std::max(m_seen, snapshot->hlc);
         m_state.appliedSnapshots.insert(device, name);
         m_state.contiguous[device] = std::max(m_state.contiguous.value(device), snapshot->seq);

@@ -58,6 +58,10 @@ public:
     bool isDeleted(const QString &id) const;
     const QHash<QString, RecordFields> &records() const { return m_records; }
     qsizetype size() const { return m_records.size(); }
+    void reserve(qsizetype records) { m_records.reserve(records); }
+    // Takes the registers of a record this state doesn't hold yet, as they are.
+    void adopt(const QString &id, RecordFields &&fields) { m_records.insert(id, std::move(fields)); }
+    QHash<QString, RecordFields> takeRecords() && { return std::move(m_records); }
 
     bool operator==(const ReplicaState &) const = default;
 

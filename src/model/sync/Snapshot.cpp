@@ -1,5 +1,6 @@
 #include "model/sync/Snapshot.h"
 
+#include "model/sync/RegisterJson.h"
 #include "model/sync/SyncLine.h"
 
 #include <QJsonArray>
@@ -22,7 +23,8 @@ QByteArray checked(const QJsonObject &object)
     return lineChecksum(json) + ' ' + json + '\n';
 }
 
-std::optional<QJsonObject> unchecked(QByteArrayView line)
+// The JSON of a line whose checksum holds; nullopt otherwise.
+std::optional<QByteArrayView> verified(QByteArrayView line)
 {
     const qsizetype space = line.indexOf(' ');
     if (space <= 0)
@@ -30,27 +32,85 @@ std::optional<QJsonObject> unchecked(QByteArrayView line)
     const QByteArrayView json = line.sliced(space + 1);
     if (line.first(space) != lineChecksum(json))
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
+    return json;
+}
+
+std::optional<QJsonObject> unchecked(QByteArrayView line)
+{
+    const auto json = verified(line);
+    if (!json)
+        return std::nullopt;
+    const QJsonDocument document = QJsonDocument::fromJson(json->toByteArray());
     if (!document.isObject())
         return std::nullopt;
     return document.object();
 }
 
-std::optional<std::pair<QString, RecordFields>> recordFrom(const QJsonObject &object)
+struct RawRecord
 {
-    const QString id = object.value(QStringLiteral("id")).toString();
-    const QJsonValue fields = object.value(QStringLiteral("f"));
-    if (id.isEmpty() || !fields.isArray())
+    QString id;
+    std::vector<RawRegister> registers;
+};
+
+// {"f":[…],"id":"…"} as encodeSnapshot writes it, read without a QJsonDocument.
+std::optional<RawRecord> readCompactRecord(QByteArrayView json, TextPool &pool)
+{
+    static constexpr QByteArrayView registersKey = R"({"f":)";
+    static constexpr QByteArrayView idKey = R"(,"id":)";
+    if (!json.startsWith(registersKey))
         return std::nullopt;
-    RecordFields record;
+    qsizetype position = registersKey.size();
+    auto registers = readRegistersJson(json, position, pool);
+    if (!registers || !json.sliced(position).startsWith(idKey))
+        return std::nullopt;
+    position += idKey.size();
+    auto id = readJsonString(json, position);
+    if (!id || json.sliced(position) != QByteArrayView("}"))
+        return std::nullopt;
+    return RawRecord{std::move(*id), std::move(*registers)};
+}
+
+// Any other spelling of a record line; nullopt when it is not one.
+std::optional<RawRecord> readRecordObject(QByteArrayView json)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(json.toByteArray());
+    const QJsonValue fields = document.object().value(QStringLiteral("f"));
+    if (!document.isObject() || !fields.isArray())
+        return std::nullopt;
+    RawRecord record{document.object().value(QStringLiteral("id")).toString(), {}};
     for (const QJsonValue &entry : fields.toArray()) {
         const QJsonArray field = entry.toArray();
-        const auto hlc = Hlc::fromText(field.at(2).toString());
-        if (field.size() != 4 || !field[0].isString() || !hlc || field[3].toString().isEmpty())
+        if (field.size() != 4 || !field[0].isString())
             return std::nullopt;
-        record.insert_or_assign(field[0].toString(), Register{field[1], {*hlc, field[3].toString()}});
+        record.registers.push_back({field[0].toString(), field[1], field[2].toString(), field[3].toString()});
     }
-    return std::pair{id, std::move(record)};
+    return record;
+}
+
+bool mergeRecordLine(QByteArrayView line, ReplicaState &state, TextPool &pool)
+{
+    const auto json = verified(line);
+    if (!json)
+        return false;
+    auto record = readCompactRecord(*json, pool);
+    if (!record)
+        record = readRecordObject(*json);
+    if (!record || record->id.isEmpty())
+        return false;
+    RecordFields fields;
+    for (RawRegister &reg : record->registers) {
+        const auto hlc = Hlc::fromText(reg.hlc);
+        if (!hlc || reg.device.isEmpty())
+            return false;
+        fields.insert_or_assign(std::move(reg.field), Register{std::move(reg.value), {*hlc, std::move(reg.device)}});
+    }
+    if (!state.record(record->id)) {
+        state.adopt(record->id, std::move(fields));
+        return true;
+    }
+    for (const auto &[field, reg] : fields)
+        state.merge(record->id, field, reg.value, reg.stamp);
+    return true;
 }
 
 } // namespace
@@ -118,23 +178,27 @@ std::optional<Snapshot> decodeSnapshot(const QByteArray &compressed, const QStri
     const auto text = gzipDecompress(compressed, maxSnapshotBytes);
     if (!text || !text->endsWith('\n'))
         return std::nullopt;
-    const QList<QByteArray> lines = text->chopped(1).split('\n');
-    const auto header = unchecked(lines.first());
+    std::vector<QByteArrayView> lines;
+    for (qsizetype start = 0; start < text->size();) {
+        const qsizetype newline = text->indexOf('\n', start);
+        lines.push_back(QByteArrayView(*text).sliced(start, newline - start));
+        start = newline + 1;
+    }
+    const auto header = unchecked(lines.front());
     if (!header || header->value(QStringLiteral("format")).toInt() != snapshotFormat
         || header->value(QStringLiteral("device")).toString() != device)
         return std::nullopt;
     const auto hlc = Hlc::fromText(header->value(QStringLiteral("hlc")).toString());
-    const auto end = unchecked(lines.last());
-    if (!hlc || lines.size() < 2 || !end || end->value(QStringLiteral("end")).toInteger(-1) != lines.size() - 2)
+    const auto end = unchecked(lines.back());
+    const qsizetype records = qsizetype(lines.size()) - 2;
+    if (!hlc || records < 0 || !end || end->value(QStringLiteral("end")).toInteger(-1) != records)
         return std::nullopt;
     Snapshot snapshot{device, header->value(QStringLiteral("seq")).toInteger(0), *hlc, {}};
-    for (qsizetype i = 1; i + 1 < lines.size(); ++i) {
-        const auto object = unchecked(lines[i]);
-        const auto record = object ? recordFrom(*object) : std::nullopt;
-        if (!record)
+    snapshot.state.reserve(records);
+    TextPool pool;
+    for (qsizetype i = 1; i <= records; ++i) {
+        if (!mergeRecordLine(lines[size_t(i)], snapshot.state, pool))
             return std::nullopt;
-        for (const auto &[field, reg] : record->second)
-            snapshot.state.merge(record->first, field, reg.value, reg.stamp);
     }
     return snapshot;
 }

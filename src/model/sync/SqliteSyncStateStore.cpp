@@ -1,5 +1,7 @@
 #include "model/sync/SqliteSyncStateStore.h"
 
+#include "model/sync/RegisterJson.h"
+
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -24,17 +26,17 @@ SyncError failed(const StoreError &error)
 }
 
 // One row per record: its registers as [[field, value, hlc, device], …], one JSON text.
-QString registersText(const RecordFields &fields)
+void mergeRegisters(ReplicaState &shadow, const QString &id, const QByteArray &json, TextPool &pool)
 {
-    QJsonArray registers;
-    for (const auto &[field, reg] : fields)
-        registers.append(QJsonArray{field, reg.value, reg.stamp.hlc.toText(), reg.stamp.device});
-    return QString::fromUtf8(QJsonDocument(registers).toJson(QJsonDocument::Compact));
-}
-
-void mergeRegisters(ReplicaState &shadow, const QString &id, const QString &text)
-{
-    for (const QJsonValue &entry : QJsonDocument::fromJson(text.toUtf8()).array()) {
+    qsizetype position = 0;
+    if (const auto registers = readRegistersJson(json, position, pool); registers && position == json.size()) {
+        for (const RawRegister &reg : *registers) {
+            if (const auto hlc = Hlc::fromText(reg.hlc))
+                shadow.merge(id, reg.field, reg.value, {*hlc, reg.device});
+        }
+        return;
+    }
+    for (const QJsonValue &entry : QJsonDocument::fromJson(json).array()) {
         const QJsonArray reg = entry.toArray();
         const auto hlc = Hlc::fromText(reg.at(2).toString());
         if (reg.size() == 4 && hlc)
@@ -157,6 +159,7 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
         state.outbox[seq] = {seq, outbox.value().integer(1), outbox.value().text(2).toUtf8(), outbox.value().integer(3) != 0};
     }
     auto shadow = m_connection.prepare("SELECT id, registers FROM sync_records");
+    TextPool pool;
     if (!shadow)
         return failed(shadow.error());
     for (;;) {
@@ -165,7 +168,7 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
             return failed(next.error());
         if (!next.value())
             break;
-        mergeRegisters(state.shadow, shadow.value().text(0), shadow.value().text(1));
+        mergeRegisters(state.shadow, shadow.value().text(0), shadow.value().text(1).toUtf8(), pool);
     }
     return std::optional<SyncState>(std::move(state));
 }
@@ -206,7 +209,7 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
         if (!fields)
             continue; // registers are never dropped, so a dirty id always has some
         keep.value()->bind(1, id);
-        keep.value()->bind(2, registersText(*fields));
+        keep.value()->bindUtf8(2, registersJson(*fields));
         if (auto error = keep.value()->run())
             return failed(*error);
         keep.value()->reset();

@@ -105,18 +105,21 @@ SyncResult<LocalRead> StoreLocalReplica::read(qint64 sinceToken)
         }
         token = entries.value().constLast().token;
     }
-    const QStringList fields = plainFields(m_entity);
+    std::vector<std::pair<int, AttributeType>> attributes; // in the order of plainFieldsObject's keys
+    for (const QString &field : plainFieldsObject(m_entity).keys) {
+        const int attribute = *attributeNamed(m_entity, field);
+        attributes.emplace_back(attribute, attributeInfo(m_entity, attribute).type);
+    }
     const int rank = rankAttribute(m_entity);
     read.records.reserve(static_cast<size_t>(snapshot.value().rows.size()));
     for (const StoreFile::Row &row : std::as_const(snapshot.value().rows)) {
-        LocalRecord record{idText(row.values.value(0)), {}, row.values.value(rank).toInt()};
-        if (record.id.isEmpty())
+        QString id = idText(row.values.value(0));
+        if (id.isEmpty())
             continue; // a record without an id can't be named on another device
-        for (const QString &field : fields) {
-            const int attribute = *attributeNamed(m_entity, field);
-            record.fields.insert(field, toJson(attributeInfo(m_entity, attribute).type, row.values.value(attribute)));
-        }
-        read.records.push_back(std::move(record));
+        read.records.push_back({std::move(id), filledPlainFields(m_entity, [&](qsizetype index) {
+                                    const auto &[attribute, type] = attributes[size_t(index)];
+                                    return toJson(type, row.values.value(attribute));
+                                }), row.values.value(rank).toInt()});
     }
     return read;
 }

@@ -23,6 +23,12 @@ bool isTimestamp(const QString &text)
     return true;
 }
 
+QJsonValue registered(const RecordFields &fields, const QString &field)
+{
+    const auto found = fields.find(field);
+    return found == fields.end() ? QJsonValue(QJsonValue::Undefined) : found->second.value;
+}
+
 bool isTextOrNull(const QJsonValue &value)
 {
     return value.isString() || value.isNull();
@@ -91,6 +97,20 @@ const QStringList &plainFields(Entity entity)
     return entity == Entity::Snippet ? snippet : clip;
 }
 
+const PlainFieldsObject &plainFieldsObject(Entity entity)
+{
+    static const auto make = [](Entity of) {
+        PlainFieldsObject plain;
+        for (const QString &field : plainFields(of))
+            plain.object.insert(field, QJsonValue());
+        plain.keys = plain.object.keys();
+        return plain;
+    };
+    static const PlainFieldsObject snippet = make(Entity::Snippet);
+    static const PlainFieldsObject clip = make(Entity::Clip);
+    return entity == Entity::Snippet ? snippet : clip;
+}
+
 QString placeField(Entity entity)
 {
     return entity == Entity::Snippet ? QStringLiteral("sortKey") : QStringLiteral("recordedAt");
@@ -127,9 +147,10 @@ std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, cons
         if (shadow.isDeleted(record.id))
             continue; // deleted elsewhere; the next merge removes it here
         const bool live = isLive(entity, shadow, record.id);
+        const RecordFields *known = shadow.record(record.id);
         for (const QString &field : fields) {
             const QJsonValue value = plainValue(record.fields, field);
-            if (!live || shadow.value(record.id, field) != value)
+            if (!live || registered(*known, field) != value)
                 ops.push_back({record.id, field, value});
         }
     }
@@ -181,12 +202,25 @@ void mergeLine(Entity entity, ReplicaState &shadow, const SyncLine &line, QSet<Q
         mergeOne(entity, shadow, op.id, op.field, op.value, stamp, {touched, revisions, placesChanged});
 }
 
-void mergeSnapshotState(Entity entity, ReplicaState &shadow, const ReplicaState &snapshot, QSet<QString> &touched,
+void mergeSnapshotState(Entity entity, ReplicaState &shadow, ReplicaState &&snapshot, QSet<QString> &touched,
                         std::vector<Revision> &revisions, bool &placesChanged)
 {
-    for (auto it = snapshot.records().cbegin(); it != snapshot.records().cend(); ++it) {
-        for (const auto &[field, reg] : it.value())
-            mergeOne(entity, shadow, it.key(), field, reg.value, reg.stamp, {touched, revisions, placesChanged});
+    QHash<QString, RecordFields> records = std::move(snapshot).takeRecords();
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        if (shadow.record(it.key())) {
+            for (const auto &[field, reg] : it.value())
+                mergeOne(entity, shadow, it.key(), field, reg.value, reg.stamp, {touched, revisions, placesChanged});
+            continue;
+        }
+        // A record new to this device: every acceptable register wins as it stands, and its
+        // place changes exactly when it has one.
+        RecordFields &fields = it.value();
+        std::erase_if(fields, [&](const auto &entry) { return !isValidValue(entity, entry.first, entry.second.value); });
+        if (fields.empty())
+            continue;
+        placesChanged = placesChanged || fields.contains(placeField(entity));
+        touched.insert(it.key());
+        shadow.adopt(it.key(), std::move(fields));
     }
 }
 
@@ -196,19 +230,19 @@ LocalPatch patchFor(Entity entity, const ReplicaState &shadow, const QSet<QStrin
     LocalPatch patch;
     QStringList ids(touched.cbegin(), touched.cend());
     ids.sort();
-    const QStringList fields = plainFields(entity);
+    const QStringList &keys = plainFieldsObject(entity).keys;
+    patch.upserts.reserve(size_t(ids.size()));
     for (const QString &id : ids) {
         if (!isLive(entity, shadow, id)) {
             if (localIds.contains(id))
                 patch.removals.append(id);
             continue;
         }
-        LocalRecord record{id, {}, 0};
-        for (const QString &field : fields) {
-            const QJsonValue value = shadow.value(id, field);
-            record.fields.insert(field, value.isUndefined() ? QJsonValue() : value);
-        }
-        patch.upserts.push_back(std::move(record));
+        const RecordFields &fields = *shadow.record(id);
+        patch.upserts.push_back({id, filledPlainFields(entity, [&](qsizetype index) {
+                                     const auto found = fields.find(keys[index]);
+                                     return found == fields.end() ? QJsonValue() : found->second.value;
+                                 }), 0});
     }
     return patch;
 }

@@ -22,6 +22,25 @@ namespace kestrova::sync {
 QString containerName(Entity entity);      // "iCloud.Kestrova" / "iCloud.Kestrova.Clips"
 const QStringList &plainFields(Entity entity); // synced fields other than the place key
 QString placeField(Entity entity);         // "sortKey" / "recordedAt"
+// The plain fields as an object with every key (null values), and its keys in the object's
+// own order. Filling in a copy by position costs far less than a key search per field, which
+// counts when a bootstrap builds ten thousand records.
+struct PlainFieldsObject
+{
+    QJsonObject object;
+    QStringList keys;
+};
+const PlainFieldsObject &plainFieldsObject(Entity entity);
+// `valueOf(index in keys)` gives each field's value.
+template <typename ValueOf>
+QJsonObject filledPlainFields(Entity entity, ValueOf &&valueOf)
+{
+    QJsonObject object = plainFieldsObject(entity).object;
+    qsizetype index = 0;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        it.value() = valueOf(index++);
+    return object;
+}
 // Whether a remote value is acceptable for a field (type and shape); bad values are ignored.
 bool isValidValue(Entity entity, const QString &field, const QJsonValue &value);
 
@@ -70,8 +89,8 @@ void mergeLine(Entity entity, ReplicaState &shadow, const SyncLine &line, QSet<Q
                std::vector<Revision> &revisions, bool &placesChanged);
 
 // Merges a snapshot's registers (another device's full state) into the shadow, skipping
-// values that are not acceptable for their field.
-void mergeSnapshotState(Entity entity, ReplicaState &shadow, const ReplicaState &snapshot, QSet<QString> &touched,
+// values that are not acceptable for their field. The snapshot's records are taken over.
+void mergeSnapshotState(Entity entity, ReplicaState &shadow, ReplicaState &&snapshot, QSet<QString> &touched,
                         std::vector<Revision> &revisions, bool &placesChanged);
 
 // The local records for the ids a merge touched: upserts for live ones, removals for the rest
