@@ -131,23 +131,30 @@ ContainerMirror::Report ContainerMirror::runCycle()
         overruled = absorb(local.value(), report);
     if (!report.ok || !import(local.value(), overruled, report) || report.retry)
         return report;
-    if (!m_state.bootstrapped) {
-        // The target's data is in; now this device's own records go out, after it.
-        m_state.bootstrapped = true;
-        auto again = m_local.read(m_state.localToken);
-        if (!again) {
-            report.ok = false;
-            report.error = again.error().message;
-            return report;
-        }
-        const QSet<QString> lost = absorb(again.value(), report);
-        if (!report.ok || (!lost.isEmpty() && !applyToLocal(again.value(), lost, {}, false, report)))
-            return report;
-    }
+    if (!m_state.bootstrapped && !finishBootstrap(local.value(), report))
+        return report;
     upload(report);
     if (report.ok)
         compact(report);
     return report;
+}
+
+bool ContainerMirror::finishBootstrap(const LocalRead &before, Report &report)
+{
+    // The target's data is in; now this device's own records go out, after it. A device that
+    // had none holds only what the import just wrote: nothing to read back. (Where the store
+    // normalised a merged value, the difference goes out with the next cycle.)
+    m_state.bootstrapped = true;
+    if (before.records.empty())
+        return true;
+    auto again = m_local.read(m_state.localToken);
+    if (!again) {
+        report.ok = false;
+        report.error = again.error().message;
+        return false;
+    }
+    const QSet<QString> lost = absorb(again.value(), report);
+    return report.ok && (lost.isEmpty() || applyToLocal(again.value(), lost, {}, false, report));
 }
 
 void ContainerMirror::checkOwnFolder(Report &report)

@@ -57,6 +57,8 @@ private:
     // take the winner).
     QSet<QString> absorb(const LocalRead &local, Report &report);
     bool import(const LocalRead &local, QSet<QString> touched, Report &report);
+    // After the first import: this device's own records out; false when the cycle must stop.
+    bool finishBootstrap(const LocalRead &before, Report &report);
     void importDevice(const QString &device, QSet<QString> &touched, std::vector<Revision> &revisions,
                       bool &placesChanged, Report &report);
     void importSegment(const QString &device, std::int64_t firstSeq, qint64 size, QSet<QString> &touched,
