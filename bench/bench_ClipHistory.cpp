@@ -1,5 +1,5 @@
 // The history's hot paths: a recording into a full 1,000-clip history, end to end in its
-// background task, and opening the history list over 1,000 clips to its first painted frame.
+// background task (one copy after another, and after someone else saved clips), and opening the history list over 1,000 clips to its first painted frame.
 #include "app/ClipRecording.h"
 #include "menu/ClipHistoryView.h"
 #include "model/ObjectContext.h"
@@ -42,20 +42,43 @@ struct History
     }
 };
 
+const QString device = QStringLiteral("0F8C6A5E-1D2B-4C3A-9E8F-7A6B5C4D3E2F");
+
 void BM_RecordIntoFullHistory(benchmark::State &state)
 {
     History history(fullHistory);
+    ClipRecordingQueue queue(history.controller);
+    queue.record(QStringLiteral("first copy"), fullHistory, device);
+    queue.waitForDone();
     int n = 0;
     for (auto _ : state) {
-        // What the recording queue runs for each copy: a fresh context, fetch, renumber, trim, save.
-        const auto context = history.controller.newBackgroundContext();
-        const SaveError error = recordClip(*context, QStringLiteral("copy %1").arg(++n), fullHistory,
-                                           QStringLiteral("0F8C6A5E-1D2B-4C3A-9E8F-7A6B5C4D3E2F"));
-        if (error)
-            state.SkipWithError(qPrintable(error->message));
+        // One copy after another: renumber, trim, insert and save in the queue's task.
+        queue.record(QStringLiteral("copy %1").arg(++n), fullHistory, device);
+        queue.waitForDone();
     }
 }
 BENCHMARK(BM_RecordIntoFullHistory)->Unit(benchmark::kMillisecond);
+
+void BM_RecordAfterAnotherSave(benchmark::State &state)
+{
+    History history(fullHistory);
+    ClipRecordingQueue queue(history.controller);
+    int n = 0;
+    for (auto _ : state) {
+        // Someone else saved clips since the last copy (a paste from the history, a sync): the
+        // queue reads the whole history again.
+        state.PauseTiming();
+        const auto other = history.controller.newBackgroundContext();
+        other->fetchClips().value().last()->setContent(QStringLiteral("edited %1").arg(n));
+        if (other->save())
+            state.SkipWithError("the other save failed");
+        state.ResumeTiming();
+        queue.record(QStringLiteral("copy %1").arg(++n), fullHistory, device);
+        queue.waitForDone();
+    }
+}
+BENCHMARK(BM_RecordAfterAnotherSave)->Unit(benchmark::kMillisecond);
+
 
 void BM_OpenHistoryListFirstFrame(benchmark::State &state)
 {

@@ -28,26 +28,40 @@ ClipRecordingQueue::ClipRecordingQueue(PersistenceController &controller)
     : m_controller(controller)
 {
     m_thread.setMaxThreadCount(1);
+    m_thread.setExpiryTimeout(-1); // the kept context stays on the thread that made it
     m_thread.setObjectName(QStringLiteral("clip recordings"));
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(keepContextMs);
+    QObject::connect(&m_idle, &QTimer::timeout, [this] { releaseContext(); });
 }
 
 ClipRecordingQueue::~ClipRecordingQueue()
 {
+    releaseContext();
     waitForDone();
 }
 
 void ClipRecordingQueue::record(const QString &text, int limit, const QString &device)
 {
+    m_idle.start();
     m_thread.start([this, text, limit, device] {
-        const std::unique_ptr<ObjectContext> context = m_controller.newBackgroundContext();
-        // A failed save is dropped: the text is lost from the history, the store is untouched.
-        (void)recordClip(*context, text, limit, device);
+        if (!m_context || !m_context->isCurrent(Entity::Clip).valueOr(false))
+            m_context = m_controller.newBackgroundContext();
+        // A failed save is dropped: the text is lost from the history, the store is untouched,
+        // and the context, which still holds the unsaved recording, with it.
+        if (recordClip(*m_context, text, limit, device))
+            m_context.reset();
     });
 }
 
 void ClipRecordingQueue::waitForDone()
 {
     m_thread.waitForDone();
+}
+
+void ClipRecordingQueue::releaseContext()
+{
+    m_thread.start([this] { m_context.reset(); });
 }
 
 } // namespace kestrova

@@ -4,6 +4,9 @@
 
 #include <QString>
 #include <QThreadPool>
+#include <QTimer>
+
+#include <memory>
 
 namespace kestrova {
 
@@ -16,13 +19,18 @@ class PersistenceController;
 // new one alone; a failed save writes nothing and is returned.
 SaveError recordClip(ObjectContext &context, const QString &text, int limit, const QString &device);
 
-// Runs recordings one after another on one background thread, each in a fresh private context
-// of the container that sees what the previous recording saved, so two recordings never number
+// Runs recordings one after another on one background thread, each in a private context of
+// the container that sees what the previous recording saved, so two recordings never number
 // a clip alike or revive a clip the other trimmed. Their saves reach the view context through
 // the container's merge.
+//
+// The context is kept from one recording to the next while nobody else saves clips (a copy
+// then costs no reading of the whole history) and let go after a while without copies.
 class ClipRecordingQueue
 {
 public:
+    static constexpr int keepContextMs = 30000;
+
     explicit ClipRecordingQueue(PersistenceController &controller);
     // Waits for the recordings still queued.
     ~ClipRecordingQueue();
@@ -33,8 +41,12 @@ public:
     void waitForDone();
 
 private:
+    void releaseContext();
+
     PersistenceController &m_controller;
     QThreadPool m_thread;
+    std::unique_ptr<ObjectContext> m_context; // used on m_thread only
+    QTimer m_idle;
 };
 
 } // namespace kestrova

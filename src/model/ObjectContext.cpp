@@ -180,6 +180,17 @@ Result<qsizetype> ObjectContext::count(Entity entity)
     return qsizetype(stored.value()) + entityState.inserted.size() - entityState.removed.size();
 }
 
+Result<bool> ObjectContext::isCurrent(Entity entity)
+{
+    const EntityState &entityState = state(entity);
+    if (!entityState.loaded)
+        return false;
+    auto token = entityState.file->lastToken();
+    if (!token)
+        return token.error();
+    return token.value() == entityState.seenToken;
+}
+
 bool ObjectContext::hasChanges() const
 {
     return std::any_of(m_states.begin(), m_states.end(), [](const EntityState &entityState) {
@@ -224,6 +235,7 @@ SaveError ObjectContext::load(Entity entity)
         entityState.byKey.insert(row.key, record.get());
     }
     entityState.loaded = true;
+    entityState.seenToken = snapshot.value().version;
     return std::nullopt;
 }
 
@@ -262,6 +274,10 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
     EntityState &entityState = state(entity);
     StoreFile &storeFile = *file(entity).value();
     const StoreFile::Stamp stamp{clock, m_controller.deviceIdentifier().toUtf8()};
+    auto before = storeFile.lastToken();
+    if (!before)
+        return before.error();
+    written.tokenBefore = before.value();
 
     QList<Record *> inserted(entityState.inserted.cbegin(), entityState.inserted.cend());
     std::sort(inserted.begin(), inserted.end(), [](Record *a, Record *b) { return a->m_serial < b->m_serial; });
@@ -308,6 +324,7 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
         return token.error();
     for (RecordChange &change : written.changes.changes)
         change.version = token.value();
+    written.token = token.value();
     return std::nullopt;
 }
 
@@ -339,6 +356,8 @@ void ObjectContext::markSaved(Entity entity, const Written &written)
     }
     entityState.changed.clear();
     entityState.inserted.clear();
+    if (entityState.loaded && written.tokenBefore == entityState.seenToken)
+        entityState.seenToken = written.token; // else someone saved in between: still not current
 }
 
 SaveError ObjectContext::save()

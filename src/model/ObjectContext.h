@@ -58,6 +58,11 @@ public:
     // entity is not in memory yet.
     Result<qsizetype> count(Entity entity);
 
+    // Whether this context holds every record of the entity as its store file has them: loaded,
+    // and nobody else saved since it loaded or last saved them (every save leaves history). For
+    // a private context, which receives no merges: one kept for many tasks asks before each.
+    Result<bool> isCurrent(Entity entity);
+
     bool hasChanges() const;
     // Writes the pending changes. On failure nothing is written and the context keeps them.
     // Values outside a 16-bit attribute's range and stores that failed to load are errors.
@@ -94,6 +99,7 @@ private:
         QHash<Record *, RecordPtr> removed;  // stored records whose deletion is unsaved
         QSet<Record *> changed;              // stored records with unsaved attribute changes
         QSet<Record *> inserted;             // unsaved inserts
+        qint64 seenToken = 0;                // the file's history token the records are current at
         std::unique_ptr<StoreFile> file;
     };
 
@@ -110,6 +116,8 @@ private:
     {
         ChangeSet changes;
         QList<Record *> records; // the record of each change
+        qint64 tokenBefore = 0;  // the history token before the write, and after it
+        qint64 token = 0;
     };
     SaveError write(Entity entity, qint64 clock, Written &written);
     struct Condition

@@ -116,6 +116,26 @@ private slots:
         QCOMPARE(f.controller->viewContext().fetchClips().value().first()->content(),
                  std::optional<QString>(QStringLiteral("copy 29")));
     }
+
+    // The queue keeps its context from copy to copy, yet sees what others saved in between.
+    void queueSeesOtherSaves()
+    {
+        Fixture f;
+        f.seed(3);
+        ClipRecordingQueue queue(*f.controller);
+        queue.record(QStringLiteral("a"), 20, device);
+        queue.waitForDone();
+        const auto other = f.controller->newBackgroundContext();
+        const auto clips = other->fetchClips().value();
+        other->remove(clips.at(0));
+        clips.at(1)->setContent(QStringLiteral("old 1 edited"));
+        QVERIFY(!other->save());
+
+        queue.record(QStringLiteral("b"), 20, device);
+        queue.waitForDone();
+        QCOMPARE(f.stored(), (QStringList{QStringLiteral("1 b"), QStringLiteral("2 old 1 edited"),
+                                          QStringLiteral("3 old 2"), QStringLiteral("4 old 3")}));
+    }
 };
 
 QTEST_GUILESS_MAIN(ClipRecordingTest)

@@ -3,6 +3,7 @@
 #include "model/PersistenceController.h"
 #include "model/SaveAssertions.h"
 #include "model/Sqlite.h"
+#include "support/ClipSeed.h"
 #include "support/TestSupport.h"
 
 #include <QSignalSpy>
@@ -32,6 +33,7 @@ private slots:
     void renumberingIsOneHistoryEntry_data();
     void renumberingIsOneHistoryEntry();
     void versionOneStoresAreMigrated();
+    void isCurrentUntilAnotherContextSaves();
     void unknownEntityNameIsAnError();
 
 private:
@@ -418,6 +420,25 @@ void ObjectStoreTest::versionOneStoresAreMigrated()
     QCOMPARE(migrated.size(), 3);
     QCOMPARE(migrated.at(0)->title(), std::optional<QString>(QStringLiteral("later")));
     QCOMPARE(migrated.at(2)->orderValue(), 9);
+}
+
+void ObjectStoreTest::isCurrentUntilAnotherContextSaves()
+{
+    QVERIFY(!test::insertClips(m_controller->viewContext(), {QStringLiteral("x")}));
+    auto mine = m_controller->newBackgroundContext();
+    QVERIFY(!mine->isCurrent(Entity::Clip).value()); // nothing read yet
+    mine->fetchClips().value().first()->setContent(QStringLiteral("mine"));
+    QVERIFY(mine->isCurrent(Entity::Clip).value());
+    VERIFY_SAVED(mine->save());
+    QVERIFY(mine->isCurrent(Entity::Clip).value()); // its own save
+
+    // Another save before mine: mine saved on top of a history it never read.
+    auto other = m_controller->newBackgroundContext();
+    other->insertClip()->setContent(QStringLiteral("theirs"));
+    VERIFY_SAVED(other->save());
+    mine->insertClip()->setContent(QStringLiteral("mine too"));
+    VERIFY_SAVED(mine->save());
+    QVERIFY(!mine->isCurrent(Entity::Clip).value());
 }
 
 void ObjectStoreTest::unknownEntityNameIsAnError()
