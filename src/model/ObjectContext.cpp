@@ -252,17 +252,21 @@ SaveError ObjectContext::validate(Entity entity) const
 {
     if (auto error = m_controller.loadError(entity))
         return StoreError{QStringLiteral("The %1 store is not available: %2").arg(entityName(entity), error->message)};
+    quint32 narrow = 0; // the 16-bit attributes
+    for (int a = 0; a < attributeCount(entity); ++a) {
+        if (attributeInfo(entity, a).type == AttributeType::Int16)
+            narrow |= 1u << a;
+    }
     for (const QSet<Record *> *records : {&state(entity).inserted, &state(entity).changed}) {
         for (const Record *record : *records) {
-            for (int a = 0; a < attributeCount(entity); ++a) {
-                const AttributeInfo &info = attributeInfo(entity, a);
-                if (info.type != AttributeType::Int16 || !(record->m_inserted || record->hasChanged(a)))
+            const quint32 toCheck = record->m_inserted ? narrow : narrow & record->m_changed;
+            for (int a = 0; toCheck >> a; ++a) {
+                if (!(toCheck & (1u << a)) || values::fits16(record->value(a).toInt()))
                     continue;
-                if (!values::fits16(record->value(a).toInt()))
-                    return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
-                                          .arg(QLatin1StringView(info.name))
-                                          .arg(record->value(a).toInt())
-                                          .arg(entityName(entity))};
+                return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
+                                      .arg(QLatin1StringView(attributeInfo(entity, a).name))
+                                      .arg(record->value(a).toInt())
+                                      .arg(entityName(entity))};
             }
         }
     }
