@@ -282,6 +282,9 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
     if (!before)
         return before.error();
     written.tokenBefore = before.value();
+    const qsizetype total = entityState.inserted.size() + entityState.changed.size() + entityState.removed.size();
+    written.changes.changes.reserve(total);
+    written.records.reserve(total);
 
     QList<Record *> inserted(entityState.inserted.cbegin(), entityState.inserted.cend());
     std::sort(inserted.begin(), inserted.end(), [](Record *a, Record *b) { return a->m_serial < b->m_serial; });
