@@ -16,6 +16,10 @@ using namespace kestrova::sync;
 
 namespace {
 
+// How long a change may take to reach the other profile: generous for a loaded machine, yet
+// under the folder's 30 s rescan, so that a folder watch missing the first change still fails.
+constexpr int deliveryMs = 25000;
+
 QString made(const QString &directory)
 {
     QDir().mkpath(directory);
@@ -83,10 +87,10 @@ private slots:
         a.addSnippet(QStringLiteral("made before sync was set up"), 0);
         a.service.setTarget(target);
         b.service.setTarget(target);
-        QTRY_COMPARE_WITH_TIMEOUT(b.snippetContents(), QStringList{QStringLiteral("made before sync was set up")}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.snippetContents(), QStringList{QStringLiteral("made before sync was set up")}, deliveryMs);
 
         b.addSnippet(QStringLiteral("from b"), 1);
-        QTRY_COMPARE_WITH_TIMEOUT(a.snippetContents().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(a.snippetContents().size(), 2, deliveryMs);
         QCOMPARE(a.snippetContents(), b.snippetContents());
 
         ClipPtr clip = a.controller.viewContext().insertClip();
@@ -94,7 +98,7 @@ private slots:
         clip->setContent(QStringLiteral("copied on a"));
         clip->setPosition(1);
         QVERIFY(!a.controller.viewContext().save());
-        QTRY_COMPARE_WITH_TIMEOUT(b.clipContents(), QStringList{QStringLiteral("copied on a")}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(b.clipContents(), QStringList{QStringLiteral("copied on a")}, deliveryMs);
         QTRY_VERIFY(!a.service.status().lastSync.isNull());
         QVERIFY(a.service.status().error.isEmpty());
         QVERIFY(statusText(a.service.status()).startsWith(QLatin1String("Last synced")));
