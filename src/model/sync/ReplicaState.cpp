@@ -25,6 +25,24 @@ bool beats(const QJsonValue &value, const FieldStamp &stamp, const Register &cur
 
 } // namespace
 
+bool RecordFields::emplace(const QString &field, Register reg)
+{
+    const auto at = place(*this, field);
+    if (at != m_entries.end() && at->first == field)
+        return false;
+    m_entries.insert(at, Entry{field, std::move(reg)});
+    return true;
+}
+
+void RecordFields::insert_or_assign(const QString &field, Register reg)
+{
+    const auto at = place(*this, field);
+    if (at != m_entries.end() && at->first == field)
+        at->second = std::move(reg);
+    else
+        m_entries.insert(at, Entry{field, std::move(reg)});
+}
+
 MergeResult ReplicaState::merge(const QString &id, const QString &field, const QJsonValue &value,
                                 const FieldStamp &stamp)
 {
@@ -48,6 +66,16 @@ MergeResult ReplicaState::merge(const QString &id, const QString &field, const Q
         loser = current;
     current = {value, stamp};
     return {MergeEffect::Won, loser};
+}
+
+void ReplicaState::adopt(QHash<QString, RecordFields> &&records)
+{
+    if (m_records.isEmpty()) {
+        m_records = std::move(records); // a first import: no rehashing of ten thousand records
+        return;
+    }
+    for (auto it = records.begin(); it != records.end(); ++it)
+        m_records.insert(it.key(), std::move(it.value()));
 }
 
 const RecordFields *ReplicaState::record(const QString &id) const

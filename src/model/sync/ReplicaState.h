@@ -6,8 +6,10 @@
 #include <QJsonValue>
 #include <QString>
 
-#include <map>
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestrova::sync {
 
@@ -34,7 +36,56 @@ struct Register
     bool operator==(const Register &) const = default;
 };
 
-using RecordFields = std::map<QString, Register>;
+// A record's registers by field name, in name order. A record has a handful of fields, so a
+// sorted vector serves better than a tree: one allocation per record instead of one per field,
+// which counts when a bootstrap holds ten thousand records.
+class RecordFields
+{
+public:
+    using Entry = std::pair<QString, Register>;
+    using iterator = std::vector<Entry>::iterator;
+    using const_iterator = std::vector<Entry>::const_iterator;
+
+private:
+    // Where the field is or would go. Fields mostly come in name order: the end is tried first.
+    template <typename Self>
+    static auto place(Self &self, const QString &field)
+    {
+        auto &entries = self.m_entries;
+        if (entries.empty() || entries.back().first < field)
+            return entries.end();
+        return std::lower_bound(entries.begin(), entries.end(), field,
+                                [](const Entry &entry, const QString &name) { return entry.first < name; });
+    }
+    template <typename Self>
+    static auto found(Self &self, const QString &field)
+    {
+        const auto at = place(self, field);
+        return at != self.m_entries.end() && at->first == field ? at : self.m_entries.end();
+    }
+
+public:
+    iterator begin() { return m_entries.begin(); }
+    iterator end() { return m_entries.end(); }
+    const_iterator begin() const { return m_entries.begin(); }
+    const_iterator end() const { return m_entries.end(); }
+    bool empty() const { return m_entries.empty(); }
+    size_t size() const { return m_entries.size(); }
+
+    iterator find(const QString &field) { return found(*this, field); }
+    const_iterator find(const QString &field) const { return found(*this, field); }
+    bool contains(const QString &field) const { return find(field) != end(); }
+    // Adds the field unless it is there; false (and nothing changed) when it was.
+    bool emplace(const QString &field, Register reg);
+    void insert_or_assign(const QString &field, Register reg);
+    template <typename Predicate>
+    void eraseIf(Predicate &&predicate) { std::erase_if(m_entries, predicate); }
+
+    bool operator==(const RecordFields &) const = default;
+
+private:
+    std::vector<Entry> m_entries;
+};
 
 enum class MergeEffect { Won, Lost, Same };
 
@@ -59,8 +110,9 @@ public:
     const QHash<QString, RecordFields> &records() const { return m_records; }
     qsizetype size() const { return m_records.size(); }
     void reserve(qsizetype records) { m_records.reserve(records); }
-    // Takes the registers of a record this state doesn't hold yet, as they are.
+    // Takes the registers of records this state doesn't hold yet, as they are.
     void adopt(const QString &id, RecordFields &&fields) { m_records.insert(id, std::move(fields)); }
+    void adopt(QHash<QString, RecordFields> &&records);
     QHash<QString, RecordFields> takeRecords() && { return std::move(m_records); }
 
     bool operator==(const ReplicaState &) const = default;

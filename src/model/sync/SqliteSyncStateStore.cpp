@@ -204,7 +204,9 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_records (id, registers) VALUES (?1, ?2)");
     if (!keep)
         return failed(keep.error());
-    for (const QString &id : dirtyIds) {
+    QStringList ids(dirtyIds.cbegin(), dirtyIds.cend());
+    ids.sort(); // rows in key order: a bootstrap's ten thousand inserts append to the index
+    for (const QString &id : std::as_const(ids)) {
         const RecordFields *fields = state.shadow.record(id);
         if (!fields)
             continue; // registers are never dropped, so a dirty id always has some

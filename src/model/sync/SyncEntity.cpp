@@ -206,22 +206,26 @@ void mergeSnapshotState(Entity entity, ReplicaState &shadow, ReplicaState &&snap
                         std::vector<Revision> &revisions, bool &placesChanged)
 {
     QHash<QString, RecordFields> records = std::move(snapshot).takeRecords();
-    for (auto it = records.begin(); it != records.end(); ++it) {
+    for (auto it = records.begin(); it != records.end();) {
         if (shadow.record(it.key())) {
             for (const auto &[field, reg] : it.value())
                 mergeOne(entity, shadow, it.key(), field, reg.value, reg.stamp, {touched, revisions, placesChanged});
+            it = records.erase(it);
             continue;
         }
         // A record new to this device: every acceptable register wins as it stands, and its
         // place changes exactly when it has one.
         RecordFields &fields = it.value();
-        std::erase_if(fields, [&](const auto &entry) { return !isValidValue(entity, entry.first, entry.second.value); });
-        if (fields.empty())
+        fields.eraseIf([&](const auto &entry) { return !isValidValue(entity, entry.first, entry.second.value); });
+        if (fields.empty()) {
+            it = records.erase(it);
             continue;
+        }
         placesChanged = placesChanged || fields.contains(placeField(entity));
         touched.insert(it.key());
-        shadow.adopt(it.key(), std::move(fields));
+        ++it;
     }
+    shadow.adopt(std::move(records));
 }
 
 LocalPatch patchFor(Entity entity, const ReplicaState &shadow, const QSet<QString> &touched,
