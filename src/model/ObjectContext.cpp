@@ -85,6 +85,7 @@ RecordPtr ObjectContext::adopt(Entity entity, RecordPtr record)
     record->m_context = this;
     record->m_serial = m_nextSerial++;
     state(entity).records.insert(record.get(), record);
+    state(entity).sorted.clear();
     return record;
 }
 
@@ -94,6 +95,7 @@ void ObjectContext::remove(const RecordPtr &record)
         return;
     EntityState &entityState = state(record->entity());
     const RecordPtr held = entityState.records.take(record.get());
+    entityState.sorted.clear();
     entityState.changed.remove(record.get());
     entityState.inserted.remove(record.get());
     record->m_deleted = true;
@@ -104,41 +106,76 @@ void ObjectContext::remove(const RecordPtr &record)
     emit objectsChanged(record->entity());
 }
 
+namespace {
+
+struct SortKey
+{
+    int rank;
+    std::optional<QUuid> id;
+    quint64 serial;
+};
+
+SortKey sortKey(Entity entity, const Record &record, quint64 serial)
+{
+    if (entity == Entity::Snippet) {
+        const auto &snippet = static_cast<const Snippet &>(record);
+        return {snippet.orderValue(), snippet.id(), serial};
+    }
+    const auto &clip = static_cast<const Clip &>(record);
+    return {clip.positionValue(), clip.id(), serial};
+}
+
+bool operator<(const SortKey &a, const SortKey &b)
+{
+    if (a.rank != b.rank)
+        return a.rank < b.rank;
+    if (const int ids = compareIds(a.id, b.id))
+        return ids < 0;
+    return a.serial < b.serial;
+}
+
+// Sorts a list that was sorted before a few records changed rank (a move, a recording) in
+// about one pass; gives up, leaving the list unsorted, after a few passes' worth of moves.
+template <typename KeyOf>
+bool resortNearlySorted(QList<RecordPtr> &records, const KeyOf &keyOf)
+{
+    qsizetype budget = 4 * records.size() + 64;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const SortKey key = keyOf(*records[i]);
+        qsizetype j = i;
+        while (j > 0 && key < keyOf(*records[j - 1])) {
+            if (--budget < 0)
+                return false;
+            --j;
+        }
+        if (j != i)
+            records.move(i, j);
+    }
+    return true;
+}
+
+} // namespace
+
 Result<QList<RecordPtr>> ObjectContext::fetch(Entity entity)
 {
     if (auto error = load(entity))
         return *error;
-    const EntityState &entityState = state(entity);
+    EntityState &entityState = state(entity);
+    const auto keyOf = [entity](const Record &record) { return sortKey(entity, record, record.m_serial); };
+    // The same records as at the last fetch, some ranks changed: their last order is nearly right.
+    if (!entityState.sorted.isEmpty() && resortNearlySorted(entityState.sorted, keyOf))
+        return entityState.sorted;
     // The sort compares keys taken out once, not the records: they lie all over the heap.
-    struct Key
-    {
-        int rank;
-        std::optional<QUuid> id;
-        quint64 serial;
-        const RecordPtr *record;
-    };
-    std::vector<Key> keys;
+    std::vector<std::pair<SortKey, const RecordPtr *>> keys;
     keys.reserve(std::size_t(entityState.records.size()));
-    for (const RecordPtr &record : entityState.records) {
-        if (entity == Entity::Snippet) {
-            const auto &snippet = static_cast<const Snippet &>(*record);
-            keys.push_back({snippet.orderValue(), snippet.id(), record->m_serial, &record});
-        } else {
-            const auto &clip = static_cast<const Clip &>(*record);
-            keys.push_back({clip.positionValue(), clip.id(), record->m_serial, &record});
-        }
-    }
-    std::sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
-        if (a.rank != b.rank)
-            return a.rank < b.rank;
-        if (const int ids = compareIds(a.id, b.id))
-            return ids < 0;
-        return a.serial < b.serial;
-    });
+    for (const RecordPtr &record : entityState.records)
+        keys.push_back({keyOf(*record), &record});
+    std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<RecordPtr> records;
     records.reserve(qsizetype(keys.size()));
-    for (const Key &key : keys)
-        records.append(*key.record);
+    for (const auto &key : keys)
+        records.append(*key.second);
+    entityState.sorted = records;
     return records;
 }
 
@@ -455,6 +492,7 @@ bool ObjectContext::mergeOne(const RecordChange &change)
         entityState.byKey.remove(change.key);
         entityState.changed.remove(record);
         RecordPtr held = entityState.records.take(record);
+        entityState.sorted.clear();
         if (!held)
             held = entityState.removed.take(record);
         const bool wasLive = !record->m_deleted;

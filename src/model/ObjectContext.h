@@ -100,6 +100,8 @@ private:
         QSet<Record *> changed;              // stored records with unsaved attribute changes
         QSet<Record *> inserted;             // unsaved inserts
         qint64 seenToken = 0;                // the file's history token the records are current at
+        QList<RecordPtr> sorted;             // the live records in the order of the last fetch; empty
+                                             // once one was inserted or removed since
         std::unique_ptr<StoreFile> file;
     };
 

@@ -3,9 +3,11 @@
 #include "model/PersistenceController.h"
 #include "model/SaveAssertions.h"
 #include "model/Sqlite.h"
+#include "model/SortOrder.h"
 #include "support/ClipSeed.h"
 #include "support/TestSupport.h"
 
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,6 +25,8 @@ private slots:
     void attributesRoundTripExactly();
     void liveQuerySeesUnsavedInsertsAndRemovals();
     void fetchIsSortedWithTiesById();
+    void fetchFollowsRankChanges_data();
+    void fetchFollowsRankChanges();
     void countWithoutFetching();
     void backgroundSaveReachesViewContext();
     void mergeKeepsUnsavedValuesPerAttribute();
@@ -151,6 +155,58 @@ void ObjectStoreTest::fetchIsSortedWithTiesById()
     for (const auto &snippet : snippets)
         order << (snippet->id() ? snippet->id()->toString(QUuid::WithoutBraces) : QStringLiteral("none"));
     QCOMPARE(order, (QStringList{QStringLiteral("none"), ids[1], ids[2], ids[0]}));
+}
+
+// Fetch again after ranks changed in place: the same order a fresh sort gives.
+void ObjectStoreTest::fetchFollowsRankChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("first to last") << "first to last";
+    QTest::newRow("last to first") << "last to first";
+    QTest::newRow("reversed") << "reversed";
+    QTest::newRow("shuffled with ties") << "shuffled with ties";
+    QTest::newRow("one removed") << "one removed";
+    QTest::newRow("one inserted") << "one inserted";
+}
+
+void ObjectStoreTest::fetchFollowsRankChanges()
+{
+    QFETCH(QString, change);
+    constexpr int n = 300;
+    ObjectContext &context = m_controller->viewContext();
+    for (int i = 0; i < n; ++i) {
+        auto snippet = context.insertSnippet();
+        snippet->setId(QUuid::createUuid());
+        snippet->setOrder(i);
+    }
+    QList<SnippetPtr> snippets = context.fetchSnippets().value();
+    if (change == QLatin1StringView("first to last")) {
+        for (int i = 0; i < n; ++i)
+            snippets[i]->setOrder(i == 0 ? n - 1 : i - 1);
+    } else if (change == QLatin1StringView("last to first")) {
+        for (int i = 0; i < n; ++i)
+            snippets[i]->setOrder(i == n - 1 ? 0 : i + 1);
+    } else if (change == QLatin1StringView("reversed")) {
+        for (int i = 0; i < n; ++i)
+            snippets[i]->setOrder(n - 1 - i);
+    } else if (change == QLatin1StringView("shuffled with ties")) {
+        QRandomGenerator random(7);
+        for (const SnippetPtr &snippet : snippets)
+            snippet->setOrder(int(random.bounded(20)));
+    } else if (change == QLatin1StringView("one removed")) {
+        context.remove(snippets[5]);
+    } else {
+        context.insertSnippet()->setOrder(3);
+    }
+
+    const QList<SnippetPtr> fetched = context.fetchSnippets().value();
+    QList<SnippetPtr> expected = fetched;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const SnippetPtr &a, const SnippetPtr &b) { return snippetOrderLess(*a, *b); });
+    QCOMPARE(fetched, expected);
+    QCOMPARE(fetched.size(), n + (change == QLatin1StringView("one inserted")) - (change == QLatin1StringView("one removed")));
+    for (qsizetype i = 1; i < fetched.size(); ++i)
+        QVERIFY(!snippetOrderLess(*fetched[i], *fetched[i - 1]));
 }
 
 void ObjectStoreTest::countWithoutFetching()
