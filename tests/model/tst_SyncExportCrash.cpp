@@ -213,6 +213,7 @@ void SyncExportCrashTest::everySavedChangeIsExportedOnceDespiteSigkill()
 
     const TargetContents found = readTarget(target);
     QVERIFY2(found.problem.isEmpty() && !found.device.isEmpty(), qPrintable(context + QStringLiteral(": ") + found.problem));
+    QCOMPARE(found.leftovers, 0); // the last run swept what the killed ones left half-written
 
     std::FILE *sink = std::tmpfile();
     PersistenceController exporter(data, sink);

@@ -349,6 +349,30 @@ private slots:
     }
 
     // A profile copied to another machine must not write under the original's id.
+    // A write cut short leaves a temporary file in the device's own folder: the next cycle
+    // removes it, and nothing else (not a file of the user's, not another device's).
+    void ownLeftoversAreSwept()
+    {
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("one")));
+        QVERIFY(a.sync().ok);
+        QVERIFY(b.sync().ok);
+        const QString leftover = a.dir() + QLatin1Char('/') + layout::temporaryName(QStringLiteral("seg-1.jsonl"));
+        const QString others = b.dir() + QLatin1Char('/') + layout::temporaryName(QStringLiteral("seg-1.jsonl"));
+        const QStringList kept{a.dir() + QStringLiteral("/.notes.part"), a.dir() + QStringLiteral("/notes.txt"),
+                               a.dir() + QStringLiteral("/.seg-1.jsonl.0123.part"), others};
+        m_target->files().insert(leftover, QByteArray("half a segm"));
+        for (const QString &path : kept)
+            m_target->files().insert(path, QByteArray("mine"));
+
+        QVERIFY(a.sync().ok);
+        QVERIFY(!m_target->files().contains(leftover));
+        for (const QString &path : kept)
+            QVERIFY2(m_target->files().contains(path), qPrintable(path));
+        QCOMPARE(b.content(QStringLiteral("s1")), QStringLiteral("one"));
+    }
+
     void clonedProfileTakesANewDeviceId()
     {
         Device a(*m_target, m_time, 0, QStringLiteral("machine-1"));

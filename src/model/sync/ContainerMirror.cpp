@@ -169,7 +169,11 @@ void ContainerMirror::checkOwnFolder(Report &report)
     bool hasDeviceFile = false;
     std::int64_t highest = 0;
     for (const RemoteEntry &entry : entries.value()) {
-        if (entry.name == QLatin1String(layout::deviceFileName)) {
+        if (layout::isTemporaryName(entry.name)) {
+            // A write of ours cut short (a crash, a lost connection): no write of this mirror is
+            // under way now, and nobody else writes here. One that can't go now goes next time.
+            (void)m_transport.remove(joined(ownDir(), entry.name));
+        } else if (entry.name == QLatin1String(layout::deviceFileName)) {
             hasDeviceFile = true;
             auto data = m_transport.read(joined(ownDir(), entry.name), 0, 64 * 1024);
             if (data)

@@ -59,6 +59,12 @@ QString temporaryName(const QString &name)
     return QStringLiteral(".%1.%2.part").arg(name).arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
+bool isTemporaryName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.[^/]+\\.[0-9a-f]{16}\\.part$"));
+    return pattern.match(name).hasMatch();
+}
+
 } // namespace layout
 
 QByteArray encodeDeviceInfo(const DeviceInfo &info)

@@ -34,6 +34,8 @@ std::optional<std::int64_t> segmentFirstSeq(const QString &name);
 std::optional<Hlc> snapshotClock(const QString &name);
 // Temporary name for an atomic replace: ".<name>.<random>.part", ignored by every reader.
 QString temporaryName(const QString &name);
+// Whether the name is one temporaryName() makes (and nothing a person would name a file).
+bool isTemporaryName(const QString &name);
 
 } // namespace layout
 
