@@ -66,7 +66,7 @@ void BM_RecordAfterAnotherSave(benchmark::State &state)
     int n = 0;
     for (auto _ : state) {
         // Someone else saved clips since the last copy (a paste from the history, a sync): the
-        // queue reads the whole history again.
+        // queue's context catches up from the change history first.
         state.PauseTiming();
         const auto other = history.controller.newBackgroundContext();
         other->fetchClips().value().last()->setContent(QStringLiteral("edited %1").arg(n));

@@ -45,7 +45,7 @@ void ClipRecordingQueue::record(const QString &text, int limit, const QString &d
 {
     m_idle.start();
     m_thread.start([this, text, limit, device] {
-        if (!m_context || !m_context->isCurrent(Entity::Clip).valueOr(false))
+        if (!m_context || m_context->refresh(Entity::Clip))
             m_context = m_controller.newBackgroundContext();
         // A failed save is dropped: the text is lost from the history, the store is untouched,
         // and the context, which still holds the unsaved recording, with it.

@@ -24,8 +24,9 @@ SaveError recordClip(ObjectContext &context, const QString &text, int limit, con
 // a clip alike or revive a clip the other trimmed. Their saves reach the view context through
 // the container's merge.
 //
-// The context is kept from one recording to the next while nobody else saves clips (a copy
-// then costs no reading of the whole history) and let go after a while without copies.
+// The context is kept from one recording to the next, brought up to date from the change
+// history with what others saved in between (a copy then costs no reading of the whole
+// history), and let go after a while without copies.
 class ClipRecordingQueue
 {
 public:

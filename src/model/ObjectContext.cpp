@@ -217,17 +217,6 @@ Result<qsizetype> ObjectContext::count(Entity entity)
     return qsizetype(stored.value()) + entityState.inserted.size() - entityState.removed.size();
 }
 
-Result<bool> ObjectContext::isCurrent(Entity entity)
-{
-    const EntityState &entityState = state(entity);
-    if (!entityState.loaded)
-        return false;
-    auto token = entityState.file->lastToken();
-    if (!token)
-        return token.error();
-    return token.value() == entityState.seenToken;
-}
-
 bool ObjectContext::hasChanges() const
 {
     return std::any_of(m_states.begin(), m_states.end(), [](const EntityState &entityState) {
@@ -266,10 +255,7 @@ SaveError ObjectContext::load(Entity entity)
         RecordPtr record = makeRecord(entity);
         for (int a = 0; a < row.values.size(); ++a)
             record->assign(a, row.values.at(a));
-        record->m_key = row.key;
-        record->m_versions.fill(snapshot.value().version);
-        adopt(entity, record);
-        entityState.byKey.insert(row.key, record.get());
+        adoptStored(entity, record, row.key, snapshot.value().version);
     }
     entityState.loaded = true;
     entityState.seenToken = snapshot.value().version;
@@ -486,30 +472,15 @@ bool ObjectContext::mergeOne(const RecordChange &change)
 {
     EntityState &entityState = state(change.entity);
     Record *record = entityState.byKey.value(change.key);
-    if (change.kind == RecordChange::Kind::Deleted) {
-        if (!record)
-            return false;
-        entityState.byKey.remove(change.key);
-        entityState.changed.remove(record);
-        RecordPtr held = entityState.records.take(record);
-        entityState.sorted.clear();
-        if (!held)
-            held = entityState.removed.take(record);
-        const bool wasLive = !record->m_deleted;
-        record->m_deleted = true;
-        record->m_context = nullptr;
-        return wasLive;
-    }
+    if (change.kind == RecordChange::Kind::Deleted)
+        return forget(change.entity, change.key);
     if (!record) {
         if (change.kind != RecordChange::Kind::Inserted || !entityState.loaded)
             return false; // not in memory: a later load reads it from the file
         RecordPtr created = makeRecord(change.entity);
         for (const auto &[attribute, value] : change.values)
             created->assign(attribute, value);
-        created->m_key = change.key;
-        created->m_versions.fill(change.version);
-        adopt(change.entity, created);
-        entityState.byKey.insert(change.key, created.get());
+        adoptStored(change.entity, created, change.key, change.version);
         return true;
     }
     bool changed = false;
@@ -524,6 +495,74 @@ bool ObjectContext::mergeOne(const RecordChange &change)
         changed = true;
     }
     return changed && !record->m_deleted;
+}
+
+bool ObjectContext::forget(Entity entity, qint64 key)
+{
+    EntityState &entityState = state(entity);
+    Record *record = entityState.byKey.take(key);
+    if (!record)
+        return false;
+    entityState.changed.remove(record);
+    RecordPtr held = entityState.records.take(record);
+    entityState.sorted.clear();
+    if (!held)
+        held = entityState.removed.take(record);
+    const bool wasLive = !record->m_deleted;
+    record->m_deleted = true;
+    record->m_context = nullptr;
+    return wasLive;
+}
+
+void ObjectContext::adoptStored(Entity entity, const RecordPtr &record, qint64 key, qint64 version)
+{
+    record->m_key = key;
+    record->m_versions.fill(version);
+    adopt(entity, record);
+    state(entity).byKey.insert(key, record.get());
+}
+
+SaveError ObjectContext::refresh(Entity entity)
+{
+    EntityState &entityState = state(entity);
+    if (!entityState.loaded)
+        return load(entity);
+    if (hasChanges())
+        return StoreError{QStringLiteral("A context with unsaved changes cannot be refreshed.")};
+    auto changes = entityState.file->loadChangesSince(entityState.seenToken, refreshLimit);
+    if (!changes)
+        return changes.error();
+    const StoreFile::Changes &changed = changes.value();
+    if (changed.version == entityState.seenToken)
+        return std::nullopt;
+    // Deletions first: a row deleted and then inserted again under its key is a new record.
+    for (const HistoryEntry &entry : changed.entries) {
+        if (entry.kind == HistoryEntry::Kind::Deleted)
+            forget(entity, entry.key);
+    }
+    for (const StoreFile::Row &row : changed.rows) {
+        Record *record = entityState.byKey.value(row.key);
+        if (!record) {
+            RecordPtr created = makeRecord(entity);
+            for (int a = 0; a < row.values.size(); ++a)
+                created->assign(a, row.values.at(a));
+            adoptStored(entity, created, row.key, changed.version);
+            continue;
+        }
+        for (int a = 0; a < row.values.size(); ++a)
+            record->assign(a, row.values.at(a));
+        record->m_versions.fill(changed.version);
+    }
+    const int rank = rankAttribute(entity);
+    for (const StoreFile::Rank &moved : changed.ranks) {
+        if (Record *record = entityState.byKey.value(moved.key)) {
+            record->assign(rank, moved.value);
+            record->m_versions[std::size_t(rank)] = changed.version;
+        }
+    }
+    entityState.seenToken = changed.version;
+    emit objectsChanged(entity);
+    return std::nullopt;
 }
 
 Result<QList<HistoryEntry>> ObjectContext::changesSince(Entity entity, qint64 token, int limit)

@@ -58,10 +58,11 @@ public:
     // entity is not in memory yet.
     Result<qsizetype> count(Entity entity);
 
-    // Whether this context holds every record of the entity as its store file has them: loaded,
-    // and nobody else saved since it loaded or last saved them (every save leaves history). For
-    // a private context, which receives no merges: one kept for many tasks asks before each.
-    Result<bool> isCurrent(Entity entity);
+    // Brings a private context's records of the entity up to what its store file holds, from
+    // the change history after it last read or saved them (loads them if it never did). Fails,
+    // changing nothing, with unsaved changes, when that history is no longer kept or holds
+    // more than a few thousand entries: then a new context reads everything as cheaply.
+    SaveError refresh(Entity entity);
 
     bool hasChanges() const;
     // Writes the pending changes. On failure nothing is written and the context keeps them.
@@ -130,6 +131,10 @@ private:
     SaveError saveChanges(const std::optional<Condition> &condition, bool &stale);
     void markSaved(Entity entity, const Written &written);
     bool mergeOne(const RecordChange &change);
+    bool forget(Entity entity, qint64 key); // a stored record deleted elsewhere; true if it was live
+    void adoptStored(Entity entity, const RecordPtr &record, qint64 key, qint64 version);
+
+    static constexpr int refreshLimit = 4096;
 
     PersistenceController &m_controller;
     std::array<EntityState, 2> m_states;

@@ -34,6 +34,8 @@ struct EntitySql
     std::string remove;
     std::string removeRank;
     std::string rankAll; // new ranks for a range of rows in one pass, through newRank(pk)
+    std::string selectOne;
+    std::string selectRanks;
     std::vector<std::string> update;  // one per attribute
     std::vector<std::string> upgrade; // the step from version n + 1 to n + 2
 };
@@ -101,6 +103,8 @@ EntitySql makeSql(Entity entity)
     sql.insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")";
     sql.insertRank = "INSERT INTO " + ranks + " (pk, " + rankColumn + ") VALUES (?1, ?2)";
     sql.select = "SELECT t.pk" + selected + " FROM " + table + " AS t LEFT JOIN " + ranks + " AS r ON r.pk = t.pk";
+    sql.selectOne = sql.select + " WHERE t.pk = ?1";
+    sql.selectRanks = "SELECT pk, " + rankColumn + " FROM " + ranks;
     sql.count = "SELECT count(*) FROM " + table;
     sql.remove = "DELETE FROM " + table + " WHERE pk = ?1";
     sql.removeRank = "DELETE FROM " + ranks + " WHERE pk = ?1";
@@ -161,6 +165,28 @@ void bindId(sqlite::Statement &statement, int index, const QVariant &id)
 StoreError described(const QString &path, const QString &why)
 {
     return StoreError{QStringLiteral("%1: %2").arg(path, why)};
+}
+
+// Runs a cached query without parameters and hands each result row to take().
+template <typename Take>
+SaveError eachRow(sqlite::Connection &connection, const char *sql, Take take)
+{
+    auto select = connection.cached(sql);
+    if (!select)
+        return select.error();
+    sqlite::Statement &statement = *select.value();
+    for (;;) {
+        auto row = statement.step();
+        if (!row) {
+            statement.reset();
+            return row.error();
+        }
+        if (!row.value())
+            break;
+        take(statement);
+    }
+    statement.reset();
+    return std::nullopt;
 }
 
 // Reads an existing file without writing to it. Empty files count as new stores.
@@ -295,6 +321,17 @@ StoreFile::StoreFile(std::unique_ptr<sqlite::Connection> connection, Entity enti
 {
 }
 
+StoreFile::Row StoreFile::readRow(const sqlite::Statement &statement) const
+{
+    Row row;
+    row.key = statement.integer(0);
+    const int attributes = attributeCount(m_entity);
+    row.values.reserve(attributes);
+    for (int a = 0; a < attributes; ++a)
+        row.values.append(columnValue(statement, a + 1, attributeInfo(m_entity, a).type));
+    return row;
+}
+
 Result<StoreFile::Snapshot> StoreFile::loadAll()
 {
     sqlite::ReadTransaction snapshot(*m_connection);
@@ -303,26 +340,69 @@ Result<StoreFile::Snapshot> StoreFile::loadAll()
     if (!token)
         return token.error();
     result.version = token.value();
-    auto select = m_connection->cached(sqlFor(m_entity).select.c_str());
+    if (auto error = eachRow(*m_connection, sqlFor(m_entity).select.c_str(),
+                             [&](const sqlite::Statement &row) { result.rows.append(readRow(row)); }))
+        return *error;
+    return result;
+}
+
+Result<StoreFile::Changes> StoreFile::loadChangesSince(qint64 token, int limit)
+{
+    sqlite::ReadTransaction snapshot(*m_connection);
+    Changes result;
+    auto last = lastToken();
+    if (!last)
+        return last.error();
+    result.version = last.value();
+    if (result.version == token)
+        return result;
+    auto entries = changesSince(token, limit + 1);
+    if (!entries)
+        return entries.error();
+    if (entries.value().isEmpty() || entries.value().constFirst().token != token + 1)
+        return StoreError{QStringLiteral("the change history after %1 is no longer kept").arg(token)};
+    if (entries.value().size() > limit)
+        return StoreError{QStringLiteral("more than %1 changes after %2").arg(limit).arg(token)};
+    result.entries = std::move(entries).value();
+    QSet<qint64> keys;
+    for (const HistoryEntry &entry : std::as_const(result.entries)) {
+        if (entry.key == 0)
+            result.ranksMoved = true;
+        else if (entry.kind != HistoryEntry::Kind::Deleted)
+            keys.insert(entry.key);
+    }
+    if (auto error = readRows(keys, result.rows))
+        return *error;
+    if (result.ranksMoved) {
+        if (auto error = readRanks(result.ranks))
+            return *error;
+    }
+    return result;
+}
+
+SaveError StoreFile::readRows(const QSet<qint64> &keys, QList<Row> &rows)
+{
+    auto select = m_connection->cached(sqlFor(m_entity).selectOne.c_str());
     if (!select)
         return select.error();
     sqlite::Statement &statement = *select.value();
-    const int attributes = attributeCount(m_entity);
-    for (;;) {
+    for (const qint64 key : keys) {
+        statement.bind(1, key);
         auto row = statement.step();
         if (!row)
             return row.error();
-        if (!row.value())
-            break;
-        Row loaded;
-        loaded.key = statement.integer(0);
-        loaded.values.reserve(attributes);
-        for (int a = 0; a < attributes; ++a)
-            loaded.values.append(columnValue(statement, a + 1, attributeInfo(m_entity, a).type));
-        result.rows.append(std::move(loaded));
+        if (row.value()) // else deleted since: its deletion is in the history too
+            rows.append(readRow(statement));
+        statement.reset();
     }
-    statement.reset();
-    return result;
+    return std::nullopt;
+}
+
+SaveError StoreFile::readRanks(QList<Rank> &ranks)
+{
+    return eachRow(*m_connection, sqlFor(m_entity).selectRanks.c_str(), [&](const sqlite::Statement &row) {
+        ranks.append({row.integer(0), int(row.integer(1))});
+    });
 }
 
 Result<qint64> StoreFile::count()

@@ -6,6 +6,7 @@
 #include "model/StoreError.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -62,6 +63,20 @@ public:
         int value = 0;
     };
     SaveError updateRanks(QList<Rank> ranks, const Stamp &stamp);
+
+    // What changed after the token, read in one snapshot: the history entries, the rows they
+    // inserted or updated as they are now (rows deleted since are not there), and every rank
+    // when a renumbering came. Fails when the history after the token is no longer kept, or
+    // holds more than `limit` entries (then reading everything is as cheap).
+    struct Changes
+    {
+        QList<HistoryEntry> entries;
+        QList<Row> rows;
+        bool ranksMoved = false;
+        QList<Rank> ranks;
+        qint64 version = 0; // the history token all of it is current at
+    };
+    Result<Changes> loadChangesSince(qint64 token, int limit);
     // The newest history token (after a write: the token of its last entry).
     Result<qint64> lastToken();
     // The newest clock recorded in the history, to keep the clock monotonic across runs.
@@ -85,6 +100,9 @@ private:
     Result<qint64> updateRanksInOnePass(const QList<Rank> &ranks, qint64 first, qint64 span);
     std::optional<qint64> newRank(qint64 key) const;
 
+    Row readRow(const sqlite::Statement &statement) const;
+    SaveError readRows(const QSet<qint64> &keys, QList<Row> &rows);
+    SaveError readRanks(QList<Rank> &ranks);
     SaveError appendHistory(qint64 key, const QVariant &id, HistoryEntry::Kind kind, int attribute, const Stamp &stamp);
 
     std::unique_ptr<sqlite::Connection> m_connection;

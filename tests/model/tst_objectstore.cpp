@@ -3,6 +3,7 @@
 #include "model/PersistenceController.h"
 #include "model/SaveAssertions.h"
 #include "model/Sqlite.h"
+#include "model/StoreFile.h"
 #include "model/SortOrder.h"
 #include "support/ClipSeed.h"
 #include "support/TestSupport.h"
@@ -37,7 +38,9 @@ private slots:
     void renumberingIsOneHistoryEntry_data();
     void renumberingIsOneHistoryEntry();
     void versionOneStoresAreMigrated();
-    void isCurrentUntilAnotherContextSaves();
+    void refreshCatchesUpWithOtherSaves_data();
+    void refreshCatchesUpWithOtherSaves();
+    void refreshRefusesWhatItCannotCatchUpWith();
     void unknownEntityNameIsAnError();
 
 private:
@@ -478,23 +481,95 @@ void ObjectStoreTest::versionOneStoresAreMigrated()
     QCOMPARE(migrated.at(2)->orderValue(), 9);
 }
 
-void ObjectStoreTest::isCurrentUntilAnotherContextSaves()
-{
-    QVERIFY(!test::insertClips(m_controller->viewContext(), {QStringLiteral("x")}));
-    auto mine = m_controller->newBackgroundContext();
-    QVERIFY(!mine->isCurrent(Entity::Clip).value()); // nothing read yet
-    mine->fetchClips().value().first()->setContent(QStringLiteral("mine"));
-    QVERIFY(mine->isCurrent(Entity::Clip).value());
-    VERIFY_SAVED(mine->save());
-    QVERIFY(mine->isCurrent(Entity::Clip).value()); // its own save
+namespace {
 
-    // Another save before mine: mine saved on top of a history it never read.
+// "position content" of every clip, in fetch order, ids included: what a context holds.
+QStringList clipDump(ObjectContext &context)
+{
+    QStringList dump;
+    for (const ClipPtr &clip : context.fetchClips().value())
+        dump << QStringLiteral("%1 %2 %3").arg(clip->position()).arg(clip->content().value_or(QString()),
+                                                                   clip->id()->toString());
+    return dump;
+}
+
+} // namespace
+
+// A kept private context, refreshed after others saved, holds what a fresh one reads.
+void ObjectStoreTest::refreshCatchesUpWithOtherSaves_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"nothing", "inserted", "deleted", "edited", "renumbered", "newest deleted, then one inserted",
+                               "saved on top of another save"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+void ObjectStoreTest::refreshCatchesUpWithOtherSaves()
+{
+    QFETCH(QString, change);
+    QVERIFY(!test::insertClips(m_controller->viewContext(), {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    auto kept = m_controller->newBackgroundContext();
+    QCOMPARE(kept->fetchClips().value().size(), 3);
+
     auto other = m_controller->newBackgroundContext();
-    other->insertClip()->setContent(QStringLiteral("theirs"));
+    const auto clips = other->fetchClips().value();
+    if (change == QLatin1StringView("inserted")) {
+        auto clip = other->insertClip();
+        clip->setId(QUuid::createUuid());
+        clip->setContent(QStringLiteral("new"));
+        clip->setPosition(0);
+    } else if (change == QLatin1StringView("deleted")) {
+        other->remove(clips.at(1));
+    } else if (change == QLatin1StringView("edited")) {
+        clips.at(2)->setContent(QStringLiteral("c edited"));
+    } else if (change == QLatin1StringView("renumbered")) {
+        for (const ClipPtr &clip : clips)
+            clip->setPosition(qint16(10 - clip->position()));
+    } else if (change == QLatin1StringView("newest deleted, then one inserted")) {
+        // SQLite gives the highest row's key to the next insert: a new record under an old key.
+        other->remove(clips.at(2));
+        VERIFY_SAVED(other->save());
+        auto clip = other->insertClip();
+        clip->setId(QUuid::createUuid());
+        clip->setContent(QStringLiteral("reborn"));
+        clip->setPosition(3);
+    } else if (change == QLatin1StringView("saved on top of another save")) {
+        clips.at(0)->setContent(QStringLiteral("theirs"));
+        VERIFY_SAVED(other->save());
+        kept->fetchClips().value().at(1)->setContent(QStringLiteral("mine"));
+        VERIFY_SAVED(kept->save());
+    }
     VERIFY_SAVED(other->save());
-    mine->insertClip()->setContent(QStringLiteral("mine too"));
-    VERIFY_SAVED(mine->save());
-    QVERIFY(!mine->isCurrent(Entity::Clip).value());
+
+    QVERIFY(!kept->refresh(Entity::Clip));
+    auto fresh = m_controller->newBackgroundContext();
+    QCOMPARE(clipDump(*kept), clipDump(*fresh));
+    QVERIFY(!kept->refresh(Entity::Clip)); // nothing new: nothing to do
+    QCOMPARE(clipDump(*kept), clipDump(*fresh));
+}
+
+void ObjectStoreTest::refreshRefusesWhatItCannotCatchUpWith()
+{
+    QVERIFY(!test::insertClips(m_controller->viewContext(), {QStringLiteral("a"), QStringLiteral("b")}));
+    auto kept = m_controller->newBackgroundContext();
+    const auto before = clipDump(*kept);
+
+    // Unsaved changes of its own.
+    kept->fetchClips().value().first()->setContent(QStringLiteral("unsaved"));
+    QVERIFY(kept->refresh(Entity::Clip).has_value());
+    kept = m_controller->newBackgroundContext();
+    QCOMPARE(clipDump(*kept), before);
+
+    // History it has not read, no longer kept.
+    auto other = m_controller->newBackgroundContext();
+    other->fetchClips().value().first()->setContent(QStringLiteral("x"));
+    VERIFY_SAVED(other->save());
+    other->fetchClips().value().first()->setContent(QStringLiteral("y"));
+    VERIFY_SAVED(other->save());
+    auto file = StoreFile::open(m_controller->storePath(Entity::Clip), Entity::Clip).value();
+    QVERIFY(!file->forgetChangesThrough(file->lastToken().value()));
+    QVERIFY(kept->refresh(Entity::Clip).has_value());
+    QCOMPARE(clipDump(*kept), before); // changed nothing
 }
 
 void ObjectStoreTest::unknownEntityNameIsAnError()
