@@ -2,7 +2,10 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QTimer>
+
+#include <utility>
 
 #include <unistd.h>
 
@@ -30,25 +33,25 @@ bool InstanceService::callerAllowed()
 void InstanceService::Menu()
 {
     if (callerAllowed())
-        emit menuRequested();
+        whenReady([this] { emit menuRequested(); });
 }
 
 void InstanceService::Add()
 {
     if (callerAllowed())
-        emit addRequested();
+        whenReady([this] { emit addRequested(); });
 }
 
 void InstanceService::Editor()
 {
     if (callerAllowed())
-        emit editorRequested();
+        whenReady([this] { emit editorRequested(); });
 }
 
 void InstanceService::Settings()
 {
     if (callerAllowed())
-        emit settingsRequested();
+        whenReady([this] { emit settingsRequested(); });
 }
 
 void InstanceService::Quit()
@@ -56,7 +59,7 @@ void InstanceService::Quit()
     if (!callerAllowed())
         return;
     // After the reply is on its way: the caller then waits for the name to go.
-    QTimer::singleShot(0, this, &InstanceService::quitRequested);
+    whenReady([this] { QTimer::singleShot(0, this, &InstanceService::quitRequested); });
 }
 
 int InstanceService::Execute(const QStringList &arguments, const QByteArray &input, QByteArray &output,
@@ -64,6 +67,20 @@ int InstanceService::Execute(const QStringList &arguments, const QByteArray &inp
 {
     if (!callerAllowed())
         return int(ExitCode::Failure);
+    if (m_ready || !calledFromDBus())
+        return run(arguments, input, output, error);
+    setDelayedReply(true);
+    whenReady([this, call = message(), bus = connection(), arguments, input]() mutable {
+        QByteArray heldOutput;
+        QString heldError;
+        const int code = run(arguments, input, heldOutput, heldError);
+        bus.send(call.createReply(QVariantList{code, heldOutput, heldError}));
+    });
+    return 0; // the reply goes later
+}
+
+int InstanceService::run(const QStringList &arguments, const QByteArray &input, QByteArray &output, QString &error)
+{
     const ParsedCommand parsed = parseCommandLine(arguments);
     const Command *command = std::get_if<Command>(&parsed);
     if (!command || !isDataCommand(command->kind)) {
@@ -78,6 +95,21 @@ int InstanceService::Execute(const QStringList &arguments, const QByteArray &inp
     output = std::move(outcome.output);
     error = std::move(outcome.error);
     return int(outcome.code);
+}
+
+void InstanceService::whenReady(std::function<void()> call)
+{
+    if (m_ready)
+        call();
+    else
+        m_held.append(std::move(call));
+}
+
+void InstanceService::setReady()
+{
+    m_ready = true;
+    for (const auto &call : std::exchange(m_held, {}))
+        call();
 }
 
 } // namespace kestrova

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QDBusContext>
 #include <QObject>
 #include <QStringList>
@@ -37,6 +38,10 @@ public:
     explicit InstanceService(QObject *parent = nullptr);
 
     void setDataCommandRunner(DataCommandRunner runner) { m_runner = std::move(runner); }
+    // The name is claimed before the program is built, and building it may wait on other
+    // services (the keyring) with calls still coming in: until ready, they are held, and
+    // answered in order once it is.
+    void setReady();
 
 public slots:
     Q_SCRIPTABLE void Menu();
@@ -59,7 +64,12 @@ private:
     // False (and an error reply sent) when the caller is another user.
     bool callerAllowed();
 
+    void whenReady(std::function<void()> call);
+    int run(const QStringList &arguments, const QByteArray &input, QByteArray &output, QString &error);
+
     DataCommandRunner m_runner;
+    bool m_ready = false;
+    QList<std::function<void()>> m_held;
 };
 
 } // namespace kestrova

@@ -42,6 +42,7 @@ int startTray(int argc, char *argv[])
     app.serve(service);
     QObject::connect(&app, &kestrova::Kestrova_MacApp::quitRequested, &application, &QApplication::quit);
     app.buildScenes();
+    service.setReady();
     return QApplication::exec();
 }
 
