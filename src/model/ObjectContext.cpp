@@ -271,27 +271,31 @@ void ObjectContext::recordDidChange(Record &record)
     emit objectsChanged(record.entity());
 }
 
-SaveError ObjectContext::validate(Entity entity) const
+namespace {
+
+quint32 narrowAttributes(Entity entity)
 {
-    if (auto error = m_controller.loadError(entity))
-        return StoreError{QStringLiteral("The %1 store is not available: %2").arg(entityName(entity), error->message)};
-    quint32 narrow = 0; // the 16-bit attributes
+    quint32 narrow = 0;
     for (int a = 0; a < attributeCount(entity); ++a) {
         if (attributeInfo(entity, a).type == AttributeType::Int16)
             narrow |= 1u << a;
     }
-    for (const QSet<Record *> *records : {&state(entity).inserted, &state(entity).changed}) {
-        for (const Record *record : *records) {
-            const quint32 toCheck = record->m_inserted ? narrow : narrow & record->m_changed;
-            for (int a = 0; toCheck >> a; ++a) {
-                if (!(toCheck & (1u << a)) || values::fits16(record->value(a).toInt()))
-                    continue;
-                return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
-                                      .arg(QLatin1StringView(attributeInfo(entity, a).name))
-                                      .arg(record->value(a).toInt())
-                                      .arg(entityName(entity))};
-            }
-        }
+    return narrow;
+}
+
+} // namespace
+
+SaveError ObjectContext::validate(Entity entity, const Record &record)
+{
+    static const std::array<quint32, 2> narrow{narrowAttributes(Entity::Snippet), narrowAttributes(Entity::Clip)};
+    const quint32 toCheck = narrow[std::size_t(entity)] & (record.m_inserted ? ~0u : record.m_changed);
+    for (int a = 0; toCheck >> a; ++a) {
+        if (!(toCheck & (1u << a)) || values::fits16(record.value(a).toInt()))
+            continue;
+        return StoreError{QStringLiteral("%1 %2 of a %3 is outside the range -32768 to 32767")
+                              .arg(QLatin1StringView(attributeInfo(entity, a).name))
+                              .arg(record.value(a).toInt())
+                              .arg(entityName(entity))};
     }
     return std::nullopt;
 }
@@ -312,6 +316,8 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
     QList<Record *> inserted(entityState.inserted.cbegin(), entityState.inserted.cend());
     std::sort(inserted.begin(), inserted.end(), [](Record *a, Record *b) { return a->m_serial < b->m_serial; });
     for (Record *record : std::as_const(inserted)) {
+        if (auto error = validate(entity, *record))
+            return error; // the transaction rolls back: nothing of the save is written
         const QVariantList values = valuesOf(*record);
         auto key = storeFile.insert(values, stamp);
         if (!key)
@@ -326,6 +332,8 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
     const int rank = rankAttribute(entity);
     QList<StoreFile::Rank> ranks;
     for (Record *record : std::as_const(entityState.changed)) {
+        if (auto error = validate(entity, *record))
+            return error;
         RecordChange change{RecordChange::Kind::Updated, entity, record->m_key, 0, {}};
         change.values.reserve(std::popcount(record->m_changed));
         for (int a = 0; a < attributeCount(entity); ++a) {
@@ -384,7 +392,9 @@ void ObjectContext::markSaved(Entity entity, const Written &written)
             break;
         }
     }
-    entityState.changed.clear();
+    // Emptied, not cleared: a renumbering fills it with every record again, and growing it back
+    // costs more than stepping over its empty buckets.
+    entityState.changed.removeIf([](Record *) { return true; });
     entityState.inserted.clear();
     if (entityState.loaded && written.tokenBefore == entityState.seenToken)
         entityState.seenToken = written.token; // else someone saved in between: still not current
@@ -415,8 +425,6 @@ SaveError ObjectContext::saveChanges(const std::optional<Condition> &condition, 
     if (touched.isEmpty())
         return std::nullopt;
     for (Entity entity : std::as_const(touched)) {
-        if (auto error = validate(entity))
-            return error;
         if (auto storeFile = file(entity); !storeFile)
             return storeFile.error();
     }

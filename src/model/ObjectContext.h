@@ -114,7 +114,8 @@ private:
     SaveError load(Entity entity);
     RecordPtr adopt(Entity entity, RecordPtr record);
     void recordDidChange(Record &record);
-    SaveError validate(Entity entity) const;
+    // Values outside a 16-bit attribute's range, checked for what the save writes.
+    static SaveError validate(Entity entity, const Record &record);
     struct Written
     {
         ChangeSet changes;
