@@ -125,13 +125,12 @@ SortKey sortKey(Entity entity, const Record &record, quint64 serial)
     return {clip.positionValue(), clip.id(), serial};
 }
 
+// The entity's sort order; records equal in it come in the order they entered the context.
 bool operator<(const SortKey &a, const SortKey &b)
 {
-    if (a.rank != b.rank)
-        return a.rank < b.rank;
-    if (const int ids = compareIds(a.id, b.id))
-        return ids < 0;
-    return a.serial < b.serial;
+    if (rankLess(a.rank, a.id, b.rank, b.id))
+        return true;
+    return !rankLess(b.rank, b.id, a.rank, a.id) && a.serial < b.serial;
 }
 
 // Sorts a list that was sorted before a few records changed rank (a move, a recording) in

@@ -19,18 +19,21 @@ int compareIds(const std::optional<QUuid> &a, const std::optional<QUuid> &b)
     return (rest > 0) - (rest < 0);
 }
 
+bool rankLess(int rankA, const std::optional<QUuid> &idA, int rankB, const std::optional<QUuid> &idB)
+{
+    if (rankA != rankB)
+        return rankA < rankB;
+    return compareIds(idA, idB) < 0;
+}
+
 bool snippetOrderLess(const Snippet &a, const Snippet &b)
 {
-    if (a.orderValue() != b.orderValue())
-        return a.orderValue() < b.orderValue();
-    return compareIds(a.id(), b.id()) < 0;
+    return rankLess(a.orderValue(), a.id(), b.orderValue(), b.id());
 }
 
 bool clipOrderLess(const Clip &a, const Clip &b)
 {
-    if (a.positionValue() != b.positionValue())
-        return a.positionValue() < b.positionValue();
-    return compareIds(a.id(), b.id()) < 0;
+    return rankLess(a.positionValue(), a.id(), b.positionValue(), b.id());
 }
 
 } // namespace kestrova

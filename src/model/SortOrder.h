@@ -14,6 +14,9 @@ namespace kestrova {
 // Orders two optional ids the same way on every device: absent first, then by the 16 bytes.
 int compareIds(const std::optional<QUuid> &a, const std::optional<QUuid> &b);
 
+// The rule itself, on a record's rank (`order`, `position`) and id.
+bool rankLess(int rankA, const std::optional<QUuid> &idA, int rankB, const std::optional<QUuid> &idB);
+
 bool snippetOrderLess(const Snippet &a, const Snippet &b);
 bool clipOrderLess(const Clip &a, const Clip &b);
 
