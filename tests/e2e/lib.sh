@@ -277,3 +277,26 @@ mouse_drag() {
   done
   xdotool mousemove --window "$window" "$x2" "$y2" mouseup 1
 }
+
+# start_with_two_clips: the front application, Kestrova with its shortcuts, and two copies in
+# its history, "newest entry" the newest and "older entry" under it; DEVICE is this profile's id.
+start_with_two_clips() {
+  local text
+  skip_first_run
+  start_front_app
+  start_kestrova_with_shortcuts
+  for text in "older entry" "newest entry"; do
+    copy_text "$text"
+    wait_for 5 history_has "$text" || { history_rows >&2; fail "not recorded: $text"; }
+  done
+  DEVICE=$(sed -n 's/^device=//p' "$XDG_CONFIG_HOME/Kestrova/Kestrova.conf")
+}
+
+# older_came_back_on_top: the older entry, pasted from the history, left it and came back as the
+# newest when the recorder saw the clipboard change.
+older_came_back_on_top() {
+  local expected
+  expected=$(printf '%s\n' "1|$DEVICE|older entry" "2|$DEVICE|newest entry")
+  wait_for 5 bash -c "source '${BASH_SOURCE[0]}'; [ \"\$(history_rows)\" = '$expected' ]" \
+    || fail "history after the paste is: $(history_rows)"
+}

@@ -5,14 +5,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 trap end_copies EXIT
 
-skip_first_run
-start_front_app
-start_kestrova_with_shortcuts
-for text in "older entry" "newest entry"; do
-  copy_text "$text"
-  wait_for 5 history_has "$text" || { history_rows >&2; fail "not recorded: $text"; }
-done
-device=$(sed -n 's/^device=//p' "$XDG_CONFIG_HOME/Kestrova/Kestrova.conf")
+start_with_two_clips
 
 panel_width_is() { [ "$(panel_geometry | cut -d' ' -f3)" == "$1" ]; }
 
@@ -25,9 +18,7 @@ xdotool mousemove 600 254 click 1
 wait_front_text 5 "older entry"
 wait_for 5 panel_closed || fail "the menu stayed open after the click"
 front_has_focus || fail "the front application lost the focus"
-expected=$(printf '%s\n' "1|$device|older entry" "2|$device|newest entry")
-wait_for 5 bash -c "source '$(dirname "$0")/lib.sh'; [ \"\$(history_rows)\" = '$expected' ]" \
-  || fail "history after the paste is: $(history_rows)"
+older_came_back_on_top
 
 # Clear History: a click on the row shows "Cancel" and "Confirm?" in it (at about 442 and 508);
 # Cancel keeps the history, Confirm? empties it, and the menu stays open throughout.
