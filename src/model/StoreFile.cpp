@@ -365,15 +365,16 @@ Result<StoreFile::Changes> StoreFile::loadChangesSince(qint64 token, int limit)
         return StoreError{QStringLiteral("more than %1 changes after %2").arg(limit).arg(token)};
     result.entries = std::move(entries).value();
     QSet<qint64> keys;
+    bool ranksMoved = false;
     for (const HistoryEntry &entry : std::as_const(result.entries)) {
         if (entry.key == 0)
-            result.ranksMoved = true;
+            ranksMoved = true;
         else if (entry.kind != HistoryEntry::Kind::Deleted)
             keys.insert(entry.key);
     }
     if (auto error = readRows(keys, result.rows))
         return *error;
-    if (result.ranksMoved) {
+    if (ranksMoved) {
         if (auto error = readRanks(result.ranks))
             return *error;
     }

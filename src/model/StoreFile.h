@@ -72,8 +72,7 @@ public:
     {
         QList<HistoryEntry> entries;
         QList<Row> rows;
-        bool ranksMoved = false;
-        QList<Rank> ranks;
+        QList<Rank> ranks; // empty unless a renumbering came
         qint64 version = 0; // the history token all of it is current at
     };
     Result<Changes> loadChangesSince(qint64 token, int limit);
