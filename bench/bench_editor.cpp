@@ -2,7 +2,7 @@
 // a move step with its renumbering and save (the worst case, every order changes, and a nearby
 // move), one keystroke in the content editor with its
 // save, and rebuilding the list's tree (plain and for a search keystroke).
-#include "editor/ContentViewModel.h"
+#include "editor/EditorWindowModel.h"
 #include "editor/DraggingCell.h"
 #include "editor/SnippetDetailModel.h"
 #include "model/ObjectContext.h"
@@ -45,7 +45,7 @@ struct Library
     QTemporaryDir dir;
     PersistenceController store{dir.path(), stderr};
     DraggingCell dragging;
-    ContentViewModel model{store.viewContext(), dragging};
+    EditorWindowModel model{store.viewContext(), dragging};
 };
 
 void BM_MoveStep(benchmark::State &state)

@@ -90,7 +90,7 @@ void keyDownInOpenTree(benchmark::State &state)
     MemoryPasteboard pasteboard;
     SnippetMenuModel model(controls, pasteboard, std::nullopt);
     model.setItems(library(10000, 50));
-    for (const Snippets &node : QList<Snippets>(model.tree()))
+    for (const SnippetNode &node : QList<SnippetNode>(model.tree()))
         model.toggleOpen(node);
     controls.set(MenuControls::give, true);
     state.counters["rows"] = double(model.visibleOrder().size());

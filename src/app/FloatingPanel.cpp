@@ -1,7 +1,7 @@
 #include "app/FloatingPanel.h"
 
 #include "app/VisualEffect.h"
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -27,7 +27,7 @@ FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, QWidge
 
 FloatingPanel::~FloatingPanel() = default;
 
-void FloatingPanel::setContentView(QWidget *content)
+void FloatingPanel::setContent(QWidget *content)
 {
     if (m_content) {
         m_content->hide();

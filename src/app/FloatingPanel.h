@@ -25,7 +25,7 @@ public:
     ~FloatingPanel() override;
 
     // Takes ownership of content and replaces (and deletes) the previous one; null empties the panel.
-    void setContentView(QWidget *content);
+    void setContent(QWidget *content);
     QWidget *contentView() const { return m_content; }
 
     void setFrameTopLeftPoint(QPoint topLeft);

@@ -59,7 +59,7 @@ void PasteMenuHost::openPasteMenu()
     const QPoint topLeft = panelTopLeft(pointer, available, view->sizeHint());
     view->setPopoverOnLeft(topLeft.x() + MenuView::rootWidth + popoverWidth > available.x() + available.width());
 
-    panel.setContentView(view);
+    panel.setContent(view);
     panel.setFrameTopLeftPoint(topLeft);
     panel.orderFront();
     panel.makeKeyWindow();
@@ -72,7 +72,7 @@ void PasteMenuHost::panelResignedKey()
 {
     disconnect(m_resignObserver);
     m_resignObserver = {};
-    m_parts.panel.setContentView(nullptr);
+    m_parts.panel.setContent(nullptr);
     performPendingPaste(m_front);
 }
 

@@ -81,7 +81,7 @@ TrayMenuHost::TrayMenuHost(Parts parts, QObject *parent)
 {
     m_window.setObjectName(QStringLiteral("tray-menu"));
     m_window.setWindowTitle(QStringLiteral("Kestrova"));
-    connect(&m_window, &FloatingPanel::resignedKey, this, [this] { m_window.setContentView(nullptr); });
+    connect(&m_window, &FloatingPanel::resignedKey, this, [this] { m_window.setContent(nullptr); });
 }
 
 MenuView *TrayMenuHost::menu() const
@@ -107,7 +107,7 @@ void TrayMenuHost::open(const QRect &iconGeometry)
     const QRect available = screen->availableGeometry();
     const QPoint topLeft = trayMenuTopLeft(icon, available, content->sizeHint());
 
-    m_window.setContentView(content);
+    m_window.setContent(content);
     m_window.setFrameTopLeftPoint(topLeft + view->anchorOffset());
     m_window.orderFront();
     m_window.makeKeyWindow();

@@ -1,6 +1,6 @@
 #include "app/VisualEffect.h"
 
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -2,7 +2,7 @@
 #include "app/CommandLineClient.h"
 #include "app/DataCommands.h"
 #include "app/InstanceService.h"
-#include "app/Kestrova_MacApp.h"
+#include "app/Application.h"
 #include "app/SingleInstance.h"
 
 #include <QApplication>
@@ -38,9 +38,9 @@ int startTray(int argc, char *argv[])
         return 0;
     }
 
-    kestrova::Kestrova_MacApp app;
+    kestrova::Application app;
     app.serve(service);
-    QObject::connect(&app, &kestrova::Kestrova_MacApp::quitRequested, &application, &QApplication::quit);
+    QObject::connect(&app, &kestrova::Application::quitRequested, &application, &QApplication::quit);
     app.buildScenes();
     service.setReady();
     return QApplication::exec();

@@ -153,16 +153,4 @@ QWidget *openAddSnippetWindow(bool doCopy, ObjectContext &context, Pasteboard *p
     return window;
 }
 
-Funcs::Funcs(std::function<void(const QString &)> windowOpener, Pasteboard *pasteboard, QObject *parent)
-    : QObject(parent)
-    , openWindow(std::move(windowOpener))
-    , m_pasteboard(pasteboard)
-{
-}
-
-QWidget *Funcs::openAddSnippet(bool doCopy, ObjectContext &context) const
-{
-    return openAddSnippetWindow(doCopy, context, m_pasteboard);
-}
-
 } // namespace kestrova

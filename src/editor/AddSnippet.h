@@ -2,7 +2,6 @@
 
 #include "editor/AddSnippetModel.h"
 
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -60,22 +59,5 @@ private:
 // Opens a new standalone "Add Snippet" window over the context, centred, in front and focused.
 // Every call makes a new window; it closes itself after "Add Snippet" or "Cancel".
 QWidget *openAddSnippetWindow(bool doCopy, ObjectContext &context, Pasteboard *pasteboard);
-
-// The small shared object through which the menu's views open the standalone window.
-class Funcs : public QObject
-{
-    Q_OBJECT
-public:
-    // windowOpener: the host's window-opening action by identifier (openWindow).
-    Funcs(std::function<void(const QString &)> windowOpener, Pasteboard *pasteboard, QObject *parent = nullptr);
-
-    std::function<void(const QString &)> openWindow;
-    QPointer<QWidget> window; // left empty by every creator
-
-    QWidget *openAddSnippet(bool doCopy, ObjectContext &context) const;
-
-private:
-    Pasteboard *m_pasteboard;
-};
 
 } // namespace kestrova

@@ -2,7 +2,7 @@
 
 // Pure rules of the editor's list over the library's one sorted sequence of records, by
 // position. Folder membership is positional: a folder owns the snippets after it up to the next
-// folder. Nothing here touches the store; ContentViewModel applies the results to records.
+// folder. Nothing here touches the store; EditorWindowModel applies the results to records.
 
 #include <cstdint>
 #include <functional>

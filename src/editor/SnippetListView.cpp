@@ -19,7 +19,7 @@ namespace {
 class RowDelegate : public QStyledItemDelegate
 {
 public:
-    explicit RowDelegate(ContentViewModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
+    explicit RowDelegate(EditorWindowModel &model, QObject *parent) : QStyledItemDelegate(parent), m_model(model) {}
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
@@ -50,12 +50,12 @@ public:
     }
 
 private:
-    ContentViewModel &m_model;
+    EditorWindowModel &m_model;
 };
 
 } // namespace
 
-SnippetListView::SnippetListView(ContentViewModel &model, QWidget *parent)
+SnippetListView::SnippetListView(EditorWindowModel &model, QWidget *parent)
     : QTreeView(parent)
     , m_model(model)
     , m_items(new SnippetTreeItemModel(model, this))
@@ -72,12 +72,12 @@ SnippetListView::SnippetListView(ContentViewModel &model, QWidget *parent)
     setDropIndicatorShown(false);
     setFrameShape(QFrame::NoFrame);
 
-    connect(&model, &ContentViewModel::snipsChanged, this, &SnippetListView::syncExpansion);
-    connect(&model, &ContentViewModel::rowsChanged, this, [this] {
+    connect(&model, &EditorWindowModel::snipsChanged, this, &SnippetListView::syncExpansion);
+    connect(&model, &EditorWindowModel::rowsChanged, this, [this] {
         syncExpansion();
         viewport()->update();
     });
-    connect(&model, &ContentViewModel::itemsChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&model, &EditorWindowModel::itemsChanged, viewport(), qOverload<>(&QWidget::update));
     connect(this, &QTreeView::clicked, this, [this](const QModelIndex &index) {
         m_model.clickRow(SnippetTreeItemModel::rowOf(index));
     });
@@ -107,7 +107,7 @@ void SnippetListView::folderToggled(const QModelIndex &index, bool expanded)
 void SnippetListView::syncExpansion()
 {
     m_syncing = true;
-    const QList<Snippets> &snips = m_model.snips();
+    const QList<SnippetNode> &snips = m_model.snips();
     for (int top = 0; top < snips.size(); ++top) {
         if (!snips[top].list)
             continue;

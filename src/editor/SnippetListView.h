@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ContentViewModel.h"
+#include "editor/EditorWindowModel.h"
 
 #include <QPoint>
 #include <QTreeView>
@@ -15,7 +15,7 @@ class SnippetListView : public QTreeView
 {
     Q_OBJECT
 public:
-    explicit SnippetListView(ContentViewModel &model, QWidget *parent = nullptr);
+    explicit SnippetListView(EditorWindowModel &model, QWidget *parent = nullptr);
 
     // The row at a point of the viewport and whether the point is in its lower zone.
     std::pair<RowRef, bool> zoneAt(QPoint viewportPoint) const;
@@ -34,7 +34,7 @@ private:
     void startRowDrag(RowRef row);
     void hover(RowRef row, bool lowerZone);
 
-    ContentViewModel &m_model;
+    EditorWindowModel &m_model;
     SnippetTreeItemModel *m_items;
     QPoint m_pressPoint;
     RowRef m_pressed;

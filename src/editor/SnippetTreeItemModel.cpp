@@ -8,11 +8,11 @@
 
 namespace kestrova {
 
-SnippetTreeItemModel::SnippetTreeItemModel(ContentViewModel &model, QObject *parent)
+SnippetTreeItemModel::SnippetTreeItemModel(EditorWindowModel &model, QObject *parent)
     : QAbstractItemModel(parent)
     , m_model(model)
 {
-    connect(&m_model, &ContentViewModel::snipsChanged, this, [this] {
+    connect(&m_model, &EditorWindowModel::snipsChanged, this, [this] {
         beginResetModel();
         endResetModel();
     });
@@ -55,7 +55,7 @@ int SnippetTreeItemModel::rowCount(const QModelIndex &parent) const
     if (!parent.isValid())
         return int(m_model.snips().size());
     const RowRef row = rowOf(parent);
-    const Snippets *node = row.isChild() ? nullptr : m_model.node(row);
+    const SnippetNode *node = row.isChild() ? nullptr : m_model.node(row);
     return node && node->list ? int(node->list->size()) : 0;
 }
 
@@ -67,7 +67,7 @@ int SnippetTreeItemModel::columnCount(const QModelIndex &) const
 QVariant SnippetTreeItemModel::data(const QModelIndex &index, int role) const
 {
     const RowRef row = rowOf(index);
-    const Snippets *node = m_model.node(row);
+    const SnippetNode *node = m_model.node(row);
     if (!node)
         return {};
     const bool header = !row.isChild() && node->list;

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "editor/ContentViewModel.h"
+#include "editor/EditorWindowModel.h"
 
 #include <QAbstractItemModel>
 
 namespace kestrova {
 
-// Presents ContentViewModel's `snips` to a QTreeView: folder nodes with their members as
+// Presents EditorWindowModel's `snips` to a QTreeView: folder nodes with their members as
 // children, each row showing its record's current display name. Reset whenever `snips` is
 // rebuilt; the rows themselves read the live records, so an edit shows at once.
 class SnippetTreeItemModel : public QAbstractItemModel
 {
     Q_OBJECT
 public:
-    explicit SnippetTreeItemModel(ContentViewModel &model, QObject *parent = nullptr);
+    explicit SnippetTreeItemModel(EditorWindowModel &model, QObject *parent = nullptr);
 
     static RowRef rowOf(const QModelIndex &index);
     QModelIndex indexOf(RowRef row) const;
@@ -26,7 +26,7 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
-    ContentViewModel &m_model;
+    EditorWindowModel &m_model;
 };
 
 } // namespace kestrova

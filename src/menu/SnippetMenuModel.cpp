@@ -56,10 +56,10 @@ void SnippetMenuModel::rebuild()
 // so the members it draws under an open header are also the rows the keys reach.
 void SnippetMenuModel::keepOpenFoldersCurrent()
 {
-    for (Snippets &open : m_openItemsList) {
+    for (SnippetNode &open : m_openItemsList) {
         if (m_tree.contains(open))
             continue;
-        const auto current = std::find_if(m_tree.cbegin(), m_tree.cend(), [&](const Snippets &node) {
+        const auto current = std::find_if(m_tree.cbegin(), m_tree.cend(), [&](const SnippetNode &node) {
             return node.list && node.snippet == open.snippet;
         });
         if (current != m_tree.cend())
@@ -67,15 +67,15 @@ void SnippetMenuModel::keepOpenFoldersCurrent()
     }
 }
 
-QList<const Snippets *> SnippetMenuModel::order() const
+QList<const SnippetNode *> SnippetMenuModel::order() const
 {
     return kestrova::visibleOrder(m_tree, m_openItemsList);
 }
 
-QList<Snippets> SnippetMenuModel::visibleOrder() const
+QList<SnippetNode> SnippetMenuModel::visibleOrder() const
 {
-    QList<Snippets> nodes;
-    for (const Snippets *node : order())
+    QList<SnippetNode> nodes;
+    for (const SnippetNode *node : order())
         nodes.append(*node);
     return nodes;
 }
@@ -84,17 +84,17 @@ QList<SnippetMenuRow> SnippetMenuModel::rows() const
 {
     QList<SnippetMenuRow> drawn;
     drawn.reserve(m_tree.size());
-    for (const Snippets &node : m_tree) {
+    for (const SnippetNode &node : m_tree) {
         drawn.append({&node, false});
         if (!node.list || !isOpen(node))
             continue;
-        for (const Snippets &member : *node.list)
+        for (const SnippetNode &member : *node.list)
             drawn.append({&member, true});
     }
     return drawn;
 }
 
-void SnippetMenuModel::setIsSelected(const std::optional<Snippets> &node)
+void SnippetMenuModel::setIsSelected(const std::optional<SnippetNode> &node)
 {
     if (m_isSelected == node)
         return;
@@ -111,11 +111,11 @@ void SnippetMenuModel::selectFirst()
 }
 
 // A selection that left the visible order counts as none.
-qsizetype SnippetMenuModel::selectedIndex(const QList<const Snippets *> &rows) const
+qsizetype SnippetMenuModel::selectedIndex(const QList<const SnippetNode *> &rows) const
 {
     if (!m_isSelected)
         return -1;
-    const auto at = std::find_if(rows.cbegin(), rows.cend(), [&](const Snippets *node) { return *node == *m_isSelected; });
+    const auto at = std::find_if(rows.cbegin(), rows.cend(), [&](const SnippetNode *node) { return *node == *m_isSelected; });
     return at == rows.cend() ? -1 : at - rows.cbegin();
 }
 
@@ -137,13 +137,13 @@ void SnippetMenuModel::moveDown()
     setIsSelected(*rows.at(i >= 0 && i + 1 < rows.size() ? i + 1 : 0));
 }
 
-void SnippetMenuModel::toggleOpen(const Snippets &node)
+void SnippetMenuModel::toggleOpen(const SnippetNode &node)
 {
     const QUuid key = openKey(node);
     const bool open = !m_isOpen.value(key);
     m_isOpen.insert(key, open);
     // Each folder row of that id keeps the open list in step with its flag.
-    for (const Snippets &row : std::as_const(m_tree)) {
+    for (const SnippetNode &row : std::as_const(m_tree)) {
         if (!row.list || openKey(row) != key)
             continue;
         if (open)
@@ -154,24 +154,24 @@ void SnippetMenuModel::toggleOpen(const Snippets &node)
     emit openChanged();
 }
 
-void SnippetMenuModel::paste(const Snippets &node)
+void SnippetMenuModel::paste(const SnippetNode &node)
 {
     m_pasteboard.clearContents();
     m_pasteboard.setString(node.snippet->content().value_or(QString()));
     emit doPaste();
 }
 
-void SnippetMenuModel::pointerEntered(const Snippets &node)
+void SnippetMenuModel::pointerEntered(const SnippetNode &node)
 {
     setIsSelected(node);
 }
 
-void SnippetMenuModel::folderClicked(const Snippets &node)
+void SnippetMenuModel::folderClicked(const SnippetNode &node)
 {
     toggleOpen(node);
 }
 
-void SnippetMenuModel::snippetClicked(const Snippets &node)
+void SnippetMenuModel::snippetClicked(const SnippetNode &node)
 {
     paste(node);
 }

@@ -3,7 +3,7 @@
 #include "menu/MenuControls.h"
 #include "menu/SnippetTree.h"
 #include "model/SnippetSearch.h"
-#include "model/Snippets.h"
+#include "model/SnippetNode.h"
 
 #include <QHash>
 #include <QList>
@@ -21,7 +21,7 @@ class Pasteboard;
 // One row the snippet tree draws: a top-level node, or a member of an open folder.
 struct SnippetMenuRow
 {
-    const Snippets *node = nullptr;
+    const SnippetNode *node = nullptr;
     bool member = false; // drawn inside its folder, indented
 };
 
@@ -55,31 +55,31 @@ public:
     void setSearchText(const QString &text);
     bool doSearch() const { return m_doSearch; }
 
-    const QList<Snippets> &tree() const { return m_tree; }
+    const QList<SnippetNode> &tree() const { return m_tree; }
     // The nodes the keys move over, in order.
-    QList<Snippets> visibleOrder() const;
+    QList<SnippetNode> visibleOrder() const;
     // The rows drawn: open folders (by `isOpen`) show their members under them.
     QList<SnippetMenuRow> rows() const;
 
-    const std::optional<Snippets> &isSelected() const { return m_isSelected; }
-    void setIsSelected(const std::optional<Snippets> &node);
-    bool isSelectedNode(const Snippets &node) const { return m_isSelected && *m_isSelected == node; }
+    const std::optional<SnippetNode> &isSelected() const { return m_isSelected; }
+    void setIsSelected(const std::optional<SnippetNode> &node);
+    bool isSelectedNode(const SnippetNode &node) const { return m_isSelected && *m_isSelected == node; }
 
-    const QList<Snippets> &openItemsList() const { return m_openItemsList; }
-    bool isOpen(const Snippets &node) const { return m_isOpen.value(openKey(node)); }
+    const QList<SnippetNode> &openItemsList() const { return m_openItemsList; }
+    bool isOpen(const SnippetNode &node) const { return m_isOpen.value(openKey(node)); }
     // Flips the open flag of the node's record id; an absent entry counts as closed.
-    void toggleOpen(const Snippets &node);
+    void toggleOpen(const SnippetNode &node);
 
     void moveUp();
     void moveDown();
     // Clipboard first, then doPaste(). Emitting doPaste() is the last thing it does, so the host
     // may close the menu from it (the model must then be deleted later, not at once).
-    void paste(const Snippets &node);
+    void paste(const SnippetNode &node);
 
     // The pointer entered a folder header or a snippet row.
-    void pointerEntered(const Snippets &node);
-    void folderClicked(const Snippets &node);
-    void snippetClicked(const Snippets &node);
+    void pointerEntered(const SnippetNode &node);
+    void folderClicked(const SnippetNode &node);
+    void snippetClicked(const SnippetNode &node);
     // Return in the search field.
     void searchSubmitted();
     // The view came on screen (after the host has shown it).
@@ -93,13 +93,13 @@ signals:
     void doPaste();
 
 private:
-    static QUuid openKey(const Snippets &node) { return node.id().value_or(QUuid()); }
+    static QUuid openKey(const SnippetNode &node) { return node.id().value_or(QUuid()); }
     void rebuild();
     void keepOpenFoldersCurrent();
     void selectFirst();
     void onControlsChanged();
-    qsizetype selectedIndex(const QList<const Snippets *> &order) const;
-    QList<const Snippets *> order() const;
+    qsizetype selectedIndex(const QList<const SnippetNode *> &order) const;
+    QList<const SnippetNode *> order() const;
 
     MenuControls &m_controls;
     Pasteboard &m_pasteboard;
@@ -109,9 +109,9 @@ private:
     SnippetLibrary m_library;
     QString m_searchText;
     bool m_doSearch = false;
-    QList<Snippets> m_tree;
-    std::optional<Snippets> m_isSelected;
-    QList<Snippets> m_openItemsList;
+    QList<SnippetNode> m_tree;
+    std::optional<SnippetNode> m_isSelected;
+    QList<SnippetNode> m_openItemsList;
     QHash<QUuid, bool> m_isOpen;
 };
 

@@ -97,7 +97,7 @@ public:
 
     void selectionMoved() { emit dataChanged(index(0), index(rowCount() - 1), {SelectedRole}); }
 
-    const Snippets &node(int row) const { return *m_rows.at(row).node; }
+    const SnippetNode &node(int row) const { return *m_rows.at(row).node; }
 
     // The first row showing the selected node, or -1.
     int selectedRow() const
@@ -183,7 +183,7 @@ SnippetMenuView::SnippetMenuView(MenuControls &controls, ObjectContext &context,
     connect(m_list, &QListView::entered, this,
             [this](const QModelIndex &index) { m_model.pointerEntered(m_rows->node(index.row())); });
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        const Snippets node = m_rows->node(index.row());
+        const SnippetNode node = m_rows->node(index.row());
         if (node.list)
             m_model.folderClicked(node);
         else

@@ -10,24 +10,24 @@ SnippetLibrary::SnippetLibrary(QList<SnippetPtr> items)
     , m_isFolder(size_t(m_items.size()))
 {
     SnippetPtr folder;
-    QList<Snippets> children;
+    QList<SnippetNode> children;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         const SnippetPtr &r = m_items[i];
         m_isFolder[size_t(i)] = r->isFolder();
         if (r->isFolder()) {
             if (folder)
-                m_unfiltered.append(Snippets(folder, std::move(children)));
+                m_unfiltered.append(SnippetNode(folder, std::move(children)));
             folder = r;
             children = {};
             m_folderNodes.push_back(-1);
         } else if (folder) {
-            children.append(Snippets(r));
+            children.append(SnippetNode(r));
         } else {
-            m_unfiltered.append(Snippets(r));
+            m_unfiltered.append(SnippetNode(r));
         }
     }
     if (folder)
-        m_unfiltered.append(Snippets(folder, std::move(children)));
+        m_unfiltered.append(SnippetNode(folder, std::move(children)));
     // The folder nodes are the last ones, one per folder record, in order.
     const qsizetype firstFolder = m_unfiltered.size() - qsizetype(m_folderNodes.size());
     for (size_t f = 0; f < m_folderNodes.size(); ++f)
@@ -36,11 +36,11 @@ SnippetLibrary::SnippetLibrary(QList<SnippetPtr> items)
 
 // A matching folder holds the same members as without a search, every snippet up to the next
 // folder record, matching or not; so its node is the unfiltered one, shared, not rebuilt.
-QList<Snippets> SnippetLibrary::filtered(const std::vector<bool> &matches) const
+QList<SnippetNode> SnippetLibrary::filtered(const std::vector<bool> &matches) const
 {
-    QList<Snippets> topLevel;
+    QList<SnippetNode> topLevel;
     topLevel.reserve(std::count(matches.cbegin(), matches.cend(), true));
-    QList<Snippets> folders;
+    QList<SnippetNode> folders;
     size_t folder = 0;
     constexpr qsizetype ahead = 16;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -55,24 +55,24 @@ QList<Snippets> SnippetLibrary::filtered(const std::vector<bool> &matches) const
                 folders.append(m_unfiltered[m_folderNodes[folder]]);
             ++folder;
         } else if (m) {
-            topLevel.append(Snippets(m_items[i]));
+            topLevel.append(SnippetNode(m_items[i]));
         }
     }
     topLevel.append(std::move(folders));
     return topLevel;
 }
 
-QList<const Snippets *> visibleOrder(const QList<Snippets> &tree, const QList<Snippets> &openItemsList)
+QList<const SnippetNode *> visibleOrder(const QList<SnippetNode> &tree, const QList<SnippetNode> &openItemsList)
 {
     qsizetype most = tree.size();
-    for (const Snippets &node : tree)
+    for (const SnippetNode &node : tree)
         most += node.list ? node.list->size() : 0;
-    QList<const Snippets *> rows;
+    QList<const SnippetNode *> rows;
     rows.reserve(openItemsList.isEmpty() ? tree.size() : most);
-    for (const Snippets &node : tree) {
+    for (const SnippetNode &node : tree) {
         rows.append(&node);
         if (node.list && !openItemsList.isEmpty() && openItemsList.contains(node)) {
-            for (const Snippets &member : *node.list)
+            for (const SnippetNode &member : *node.list)
                 rows.append(&member);
         }
     }

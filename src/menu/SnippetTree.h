@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Snippets.h"
+#include "model/SnippetNode.h"
 
 #include <QList>
 
@@ -25,20 +25,20 @@ public:
 
     const QList<SnippetPtr> &items() const { return m_items; }
     // The tree without a search.
-    const QList<Snippets> &unfiltered() const { return m_unfiltered; }
+    const QList<SnippetNode> &unfiltered() const { return m_unfiltered; }
     // The tree for a search; `matches` holds one flag per record.
-    QList<Snippets> filtered(const std::vector<bool> &matches) const;
+    QList<SnippetNode> filtered(const std::vector<bool> &matches) const;
 
 private:
     QList<SnippetPtr> m_items;
     std::vector<bool> m_isFolder;
-    QList<Snippets> m_unfiltered;
+    QList<SnippetNode> m_unfiltered;
     // For each folder record, in order: its node in m_unfiltered.
     std::vector<qsizetype> m_folderNodes;
 };
 
 // The rows the keys move over: each top-level node, followed by its members when
 // `openItemsList` holds a node equal to it. Points into `tree`.
-QList<const Snippets *> visibleOrder(const QList<Snippets> &tree, const QList<Snippets> &openItemsList);
+QList<const SnippetNode *> visibleOrder(const QList<SnippetNode> &tree, const QList<SnippetNode> &openItemsList);
 
 } // namespace kestrova

@@ -30,7 +30,7 @@ FirstLoadModel::FirstLoadModel(Preferences &preferences, std::function<void()> d
     , m_firstLoad(std::make_unique<Preference<bool>>(prefs::firstLoadCell(preferences)))
     , m_dismiss(std::move(dismiss))
 {
-    connect(&m_flow, &onBoardingViews::dismissChanged, this, [this](bool finished) {
+    connect(&m_flow, &OnboardingPages::dismissChanged, this, [this](bool finished) {
         if (!finished)
             return;
         m_firstLoad->set(false);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/Preferences.h"
-#include "settings/OnBoardingViews.h"
+#include "settings/OnboardingPages.h"
 #include "settings/SettingsFacilities.h"
 
 #include <QObject>
@@ -24,13 +24,13 @@ public:
     FirstLoadModel(Preferences &preferences, std::function<void()> dismiss, QObject *parent = nullptr);
     ~FirstLoadModel() override;
 
-    onBoardingViews &flow() { return m_flow; }
+    OnboardingPages &flow() { return m_flow; }
     bool firstLoad() const { return m_firstLoad->value(); }
 
 private:
     std::unique_ptr<Preference<bool>> m_firstLoad;
     std::function<void()> m_dismiss;
-    onBoardingViews m_flow;
+    OnboardingPages m_flow;
 };
 
 } // namespace kestrova

@@ -42,7 +42,7 @@ QWidget *recorderRow(const QString &label, const SettingsFacilities &facilities,
 }
 
 void shortcutPage(QWidget *page, const QString &prompt, const QString &label, const SettingsFacilities &facilities,
-                      const QString &name, onBoardingViews &flow)
+                      const QString &name, OnboardingPages &flow)
 {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +55,7 @@ void shortcutPage(QWidget *page, const QString &prompt, const QString &label, co
 
 } // namespace
 
-NextButton::NextButton(onBoardingViews &flow, QWidget *parent)
+NextButton::NextButton(OnboardingPages &flow, QWidget *parent)
     : QWidget(parent)
     , m_flow(flow)
     , m_back(new QPushButton(QStringLiteral("Back"), this))
@@ -69,9 +69,9 @@ NextButton::NextButton(onBoardingViews &flow, QWidget *parent)
     row->addWidget(m_back);
     row->addStretch();
     row->addWidget(m_forward);
-    connect(m_back, &QPushButton::clicked, &flow, &onBoardingViews::back);
-    connect(m_forward, &QPushButton::clicked, &flow, &onBoardingViews::next);
-    connect(&flow, &onBoardingViews::changed, this, &NextButton::refresh);
+    connect(m_back, &QPushButton::clicked, &flow, &OnboardingPages::back);
+    connect(m_forward, &QPushButton::clicked, &flow, &OnboardingPages::next);
+    connect(&flow, &OnboardingPages::changed, this, &NextButton::refresh);
     refresh();
 }
 
@@ -81,7 +81,7 @@ void NextButton::refresh()
     m_forward->setText(m_flow.buttonText());
 }
 
-WelcomeView::WelcomeView(onBoardingViews &flow, QWidget *parent)
+WelcomeView::WelcomeView(OnboardingPages &flow, QWidget *parent)
     : QWidget(parent)
 {
     auto *title = text(QStringLiteral("Welcome to Kestrova"), this);
@@ -104,7 +104,7 @@ WelcomeView::WelcomeView(onBoardingViews &flow, QWidget *parent)
     column->addWidget(new NextButton(flow, this));
 }
 
-PasteMenuShortcutView::PasteMenuShortcutView(const SettingsFacilities &facilities, onBoardingViews &flow,
+PasteMenuShortcutView::PasteMenuShortcutView(const SettingsFacilities &facilities, OnboardingPages &flow,
                                              QWidget *parent)
     : QWidget(parent)
 {
@@ -112,7 +112,7 @@ PasteMenuShortcutView::PasteMenuShortcutView(const SettingsFacilities &facilitie
                  QStringLiteral("Default: Shift + Super + V: "), facilities, shortcuts::contextHotKey, flow);
 }
 
-AddSnippetShortcutView::AddSnippetShortcutView(const SettingsFacilities &facilities, onBoardingViews &flow,
+AddSnippetShortcutView::AddSnippetShortcutView(const SettingsFacilities &facilities, OnboardingPages &flow,
                                                QWidget *parent)
     : QWidget(parent)
 {
@@ -120,7 +120,7 @@ AddSnippetShortcutView::AddSnippetShortcutView(const SettingsFacilities &facilit
                  QStringLiteral("Default: Shift + Super + C: "), facilities, shortcuts::addHotKey, flow);
 }
 
-ClipHistoryToggleView::ClipHistoryToggleView(const SettingsFacilities &facilities, onBoardingViews &flow,
+ClipHistoryToggleView::ClipHistoryToggleView(const SettingsFacilities &facilities, OnboardingPages &flow,
                                              QWidget *parent)
     : QWidget(parent)
     , m_clipHistory(std::make_unique<Preference<bool>>(prefs::clipHistoryCell(facilities.preferences)))
@@ -164,7 +164,7 @@ void ClipHistoryToggleView::refresh()
     m_historySize->setVisible(m_clipHistory->value());
 }
 
-SummaryView::SummaryView(const SettingsFacilities &facilities, onBoardingViews &flow, QWidget *parent)
+SummaryView::SummaryView(const SettingsFacilities &facilities, OnboardingPages &flow, QWidget *parent)
     : QWidget(parent)
     , m_facilities(facilities)
     , m_lines(new QVBoxLayout)
@@ -215,8 +215,8 @@ FirstLoadView::FirstLoadView(const SettingsFacilities &facilities, std::function
     , m_model(facilities.preferences, std::move(dismiss))
     , m_pages(new QStackedWidget(this))
 {
-    onBoardingViews &flow = m_model.flow();
-    for (const OnBoardingPage page : onBoardingViews::views) {
+    OnboardingPages &flow = m_model.flow();
+    for (const OnBoardingPage page : OnboardingPages::views) {
         switch (page) {
         case OnBoardingPage::WelcomeView:
             m_pages->addWidget(new WelcomeView(flow));
@@ -239,7 +239,7 @@ FirstLoadView::FirstLoadView(const SettingsFacilities &facilities, std::function
     layout->setContentsMargins(30, 30, 30, 30);
     layout->addWidget(m_pages);
     setFixedSize(600, 400);
-    connect(&flow, &onBoardingViews::changed, this, &FirstLoadView::refresh);
+    connect(&flow, &OnboardingPages::changed, this, &FirstLoadView::refresh);
     refresh();
 }
 

@@ -22,12 +22,12 @@ class NextButton : public QWidget
 {
     Q_OBJECT
 public:
-    explicit NextButton(onBoardingViews &flow, QWidget *parent = nullptr);
+    explicit NextButton(OnboardingPages &flow, QWidget *parent = nullptr);
 
 private:
     void refresh();
 
-    onBoardingViews &m_flow;
+    OnboardingPages &m_flow;
     QPushButton *m_back;
     QPushButton *m_forward;
 };
@@ -36,28 +36,28 @@ class WelcomeView : public QWidget
 {
     Q_OBJECT
 public:
-    explicit WelcomeView(onBoardingViews &flow, QWidget *parent = nullptr);
+    explicit WelcomeView(OnboardingPages &flow, QWidget *parent = nullptr);
 };
 
 class PasteMenuShortcutView : public QWidget
 {
     Q_OBJECT
 public:
-    PasteMenuShortcutView(const SettingsFacilities &facilities, onBoardingViews &flow, QWidget *parent = nullptr);
+    PasteMenuShortcutView(const SettingsFacilities &facilities, OnboardingPages &flow, QWidget *parent = nullptr);
 };
 
 class AddSnippetShortcutView : public QWidget
 {
     Q_OBJECT
 public:
-    AddSnippetShortcutView(const SettingsFacilities &facilities, onBoardingViews &flow, QWidget *parent = nullptr);
+    AddSnippetShortcutView(const SettingsFacilities &facilities, OnboardingPages &flow, QWidget *parent = nullptr);
 };
 
 class ClipHistoryToggleView : public QWidget
 {
     Q_OBJECT
 public:
-    ClipHistoryToggleView(const SettingsFacilities &facilities, onBoardingViews &flow, QWidget *parent = nullptr);
+    ClipHistoryToggleView(const SettingsFacilities &facilities, OnboardingPages &flow, QWidget *parent = nullptr);
     ~ClipHistoryToggleView() override;
 
 private:
@@ -73,7 +73,7 @@ class SummaryView : public QWidget
 {
     Q_OBJECT
 public:
-    SummaryView(const SettingsFacilities &facilities, onBoardingViews &flow, QWidget *parent = nullptr);
+    SummaryView(const SettingsFacilities &facilities, OnboardingPages &flow, QWidget *parent = nullptr);
     QStringList lines() const;
 
 protected:
@@ -86,7 +86,7 @@ private:
     QVBoxLayout *m_lines;
 };
 
-// The first-run walkthrough: five pages driven by onBoardingViews. Finishing writes false to
+// The first-run walkthrough: five pages driven by OnboardingPages. Finishing writes false to
 // "firstLoad" and calls dismiss, which closes the host window.
 class FirstLoadView : public QWidget
 {
@@ -94,7 +94,7 @@ class FirstLoadView : public QWidget
 public:
     FirstLoadView(const SettingsFacilities &facilities, std::function<void()> dismiss, QWidget *parent = nullptr);
 
-    onBoardingViews &flow() { return m_model.flow(); }
+    OnboardingPages &flow() { return m_model.flow(); }
     QWidget *currentPage() const;
 
 private:

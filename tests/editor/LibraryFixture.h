@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ContentViewModel.h"
+#include "editor/EditorWindowModel.h"
 #include "editor/DraggingCell.h"
 #include "model/ObjectContext.h"
 #include "model/PersistenceController.h"
@@ -74,14 +74,14 @@ public:
     }
 
     // The tree written back: "A F+(B C) G(D)".
-    static QString tree(const QList<Snippets> &snips)
+    static QString tree(const QList<SnippetNode> &snips)
     {
         QStringList out;
-        for (const Snippets &node : snips) {
+        for (const SnippetNode &node : snips) {
             QString word = node.snippet->title().value_or(QStringLiteral("?"));
             if (node.list) {
                 QStringList members;
-                for (const Snippets &member : *node.list)
+                for (const SnippetNode &member : *node.list)
                     members << member.snippet->title().value_or(QStringLiteral("?"));
                 word += (node.expanded ? QStringLiteral("+(") : QStringLiteral("(")) + members.join(QLatin1Char(' '))
                         + QLatin1Char(')');
@@ -92,9 +92,9 @@ public:
     }
 
     // The first row showing the record titled `title`: top-level first, then folder members.
-    static RowRef row(const ContentViewModel &model, const QString &title)
+    static RowRef row(const EditorWindowModel &model, const QString &title)
     {
-        const QList<Snippets> &snips = model.snips();
+        const QList<SnippetNode> &snips = model.snips();
         for (int top = 0; top < snips.size(); ++top)
             if (snips[top].snippet->title() == title)
                 return {top, -1};

@@ -4,7 +4,7 @@
 // While the window is open, every rebuild of the list prints "window ID" (its X window), one
 // line per row, "row NAME X Y WIDTH HEIGHT" in the window's coordinates (blanks in the name
 // as '_'), then "rows done".
-#include "editor/ContentViewMac.h"
+#include "editor/EditorWindow.h"
 #include "editor/DraggingCell.h"
 #include "editor/SnippetListView.h"
 #include "model/DisplayName.h"
@@ -83,11 +83,11 @@ int main(int argc, char *argv[])
     }
 
     DraggingCell dragging;
-    ContentViewMac view(context, dragging);
+    EditorWindow view(context, dragging);
     view.setWindowTitle(QStringLiteral("Kestrova"));
     view.resize(700, 500);
     view.move(100, 100);
-    QObject::connect(&view.model(), &ContentViewModel::snipsChanged, &view, [&] {
+    QObject::connect(&view.model(), &EditorWindowModel::snipsChanged, &view, [&] {
         QTimer::singleShot(0, &view, [&] { printRows(*view.list()); }); // after the view has laid out
     });
     view.show();

@@ -222,7 +222,7 @@ private slots:
     {
         m_pasteboard.setExternal(QStringLiteral("from the front application"));
         QWidget *first = openAddSnippetWindow(true, context(), &m_pasteboard);
-        QWidget *second = Funcs({}, &m_pasteboard).openAddSnippet(false, context());
+        QWidget *second = openAddSnippetWindow(false, context(), &m_pasteboard);
         QVERIFY(first != second);
         QCOMPARE(first->windowTitle(), QStringLiteral("Add Snippet"));
         QCOMPARE(second->windowTitle(), QStringLiteral("Add Snippet"));

@@ -5,7 +5,7 @@
 #include "platform/SwitchButton.h"
 #include "settings/FirstLoadView.h"
 #include "settings/HistorySize.h"
-#include "settings/OnBoardingViews.h"
+#include "settings/OnboardingPages.h"
 #include "support/TestSupport.h"
 
 #include <QLabel>
@@ -71,7 +71,7 @@ private slots:
         QFETCH(QString, buttonText);
         QFETCH(bool, back);
         QFETCH(bool, dismiss);
-        onBoardingViews flow;
+        OnboardingPages flow;
         for (int i = 0; i < presses; ++i)
             flow.next();
         QCOMPARE(flow.pointer(), presses);
@@ -84,7 +84,7 @@ private slots:
 
     void backFromTheSummary()
     {
-        onBoardingViews flow;
+        OnboardingPages flow;
         for (int i = 0; i < 4; ++i)
             flow.next();
         flow.back();
@@ -99,7 +99,7 @@ private slots:
 
     void backOnTheFirstPageOnlyResetsTheTitle()
     {
-        onBoardingViews flow;
+        OnboardingPages flow;
         flow.back();
         QCOMPARE(flow.pointer(), 0);
         QCOMPARE(flow.currentView(), QList<int>());

@@ -351,4 +351,4 @@ void StoreFailuresTest::sharedInstanceIsCreatedOnce()
 }
 
 QTEST_GUILESS_MAIN(StoreFailuresTest)
-#include "tst_storefailures.moc"
+#include "tst_StoreFailures.moc"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/ContentViewModel.h"
+#include "editor/EditorWindowModel.h"
 
 #include <QWidget>
 
@@ -15,7 +15,7 @@ namespace kestrova {
 class DraggingCell;
 class DropFallback;
 class ObjectContext;
-class SnippetDetailMac;
+class SnippetDetailView;
 class SnippetListView;
 
 // The snippet editor: the whole content of the editor window ("kestrova"). Construct it with the
@@ -24,15 +24,15 @@ class SnippetListView;
 // nothing else. Left: the search field and the library's list, which can't be hidden; right:
 // the selected record's detail editor or the placeholder; above: "Add Snippet", "Add Folder"
 // and, while something is selected, "Delete".
-class ContentViewMac : public QWidget
+class EditorWindow : public QWidget
 {
     Q_OBJECT
 public:
-    ContentViewMac(ObjectContext &viewContext, DraggingCell &dragging, QWidget *parent = nullptr);
-    ~ContentViewMac() override;
+    EditorWindow(ObjectContext &viewContext, DraggingCell &dragging, QWidget *parent = nullptr);
+    ~EditorWindow() override;
 
-    ContentViewModel &model() { return m_model; }
-    const ContentViewModel &model() const { return m_model; }
+    EditorWindowModel &model() { return m_model; }
+    const EditorWindowModel &model() const { return m_model; }
     SnippetListView *list() const { return m_list; }
     QLineEdit *searchField() const { return m_search; }
     QAction *addSnippetAction() const { return m_addSnippet; }
@@ -40,7 +40,7 @@ public:
     QAction *deleteAction() const { return m_delete; }
     QToolBar *toolBar() const { return m_toolBar; }
     QLabel *placeholder() const { return m_placeholder; }
-    SnippetDetailMac *detail() const { return m_detail; } // null while the placeholder shows
+    SnippetDetailView *detail() const { return m_detail; } // null while the placeholder shows
 
     // Room for the list and a snippet's text when a window first shows the editor.
     QSize sizeHint() const override { return {760, 480}; }
@@ -52,7 +52,7 @@ private:
     void showSelection();
 
     ObjectContext &m_viewContext;
-    ContentViewModel m_model;
+    EditorWindowModel m_model;
     QToolBar *m_toolBar = nullptr;
     QAction *m_addSnippet = nullptr;
     QAction *m_addFolder = nullptr;
@@ -61,7 +61,7 @@ private:
     SnippetListView *m_list = nullptr;
     QStackedWidget *m_detailColumn = nullptr;
     QLabel *m_placeholder = nullptr;
-    SnippetDetailMac *m_detail = nullptr;
+    SnippetDetailView *m_detail = nullptr;
     DropFallback *m_columnFallback = nullptr;
     DropFallback *m_rootFallback = nullptr;
 };

@@ -1,6 +1,6 @@
-#include "platform/X11ActiveWindow.h"
+#include "platform/x11/X11ActiveWindow.h"
 
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QList>
 

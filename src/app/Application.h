@@ -40,12 +40,12 @@ struct SettingsFacilities;
 
 // The application value: runs the start-up sequence once, in order, on construction, then
 // only reacts. Each step is its own function so the order stays readable here.
-class Kestrova_MacApp : public QObject
+class Application : public QObject
 {
     Q_OBJECT
 public:
-    explicit Kestrova_MacApp(QObject *parent = nullptr);
-    ~Kestrova_MacApp() override;
+    explicit Application(QObject *parent = nullptr);
+    ~Application() override;
 
     // Builds the scenes: the tray item is shown, nothing else unless the first-run window opened.
     void buildScenes();

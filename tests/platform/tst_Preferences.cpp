@@ -160,4 +160,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(PreferencesTest)
-#include "tst_preferences.moc"
+#include "tst_Preferences.moc"

@@ -157,4 +157,4 @@ void TestSnippetMenuView::clickOnFolderHeaderToggles()
 }
 
 QTEST_MAIN(TestSnippetMenuView)
-#include "tst_snippetmenuview.moc"
+#include "tst_SnippetMenuView.moc"

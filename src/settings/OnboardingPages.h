@@ -14,7 +14,7 @@ enum class OnBoardingPage { WelcomeView, PasteMenuShortcutView, AddSnippetShortc
 
 // The state of the first-run flow: which page is on screen, the forward button's title, and
 // whether the user has finished. Pages change it only through next() and back().
-class onBoardingViews : public QObject
+class OnboardingPages : public QObject
 {
     Q_OBJECT
 public:

@@ -1,13 +1,13 @@
-#include "settings/OnBoardingViews.h"
+#include "settings/OnboardingPages.h"
 
 namespace kestrova {
 
-OnBoardingPage onBoardingViews::page() const
+OnBoardingPage OnboardingPages::page() const
 {
     return views[m_currentView.isEmpty() ? 0 : std::size_t(m_currentView.last())];
 }
 
-void onBoardingViews::next()
+void OnboardingPages::next()
 {
     const int count = int(views.size());
     m_pointer += 1;
@@ -24,7 +24,7 @@ void onBoardingViews::next()
         emit dismissChanged(true);
 }
 
-void onBoardingViews::back()
+void OnboardingPages::back()
 {
     m_buttonText = QStringLiteral("Next");
     if (m_pointer >= 1) {

@@ -1,4 +1,4 @@
-#include "editor/SnippetDetailMac.h"
+#include "editor/SnippetDetailView.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -57,7 +57,7 @@ private:
 
 } // namespace
 
-SnippetDetailMac::SnippetDetailMac(ObjectContext &viewContext, SnippetPtr snippet, QWidget *parent)
+SnippetDetailView::SnippetDetailView(ObjectContext &viewContext, SnippetPtr snippet, QWidget *parent)
     : QWidget(parent)
     , m_model(viewContext, std::move(snippet))
 {
@@ -103,10 +103,10 @@ SnippetDetailMac::SnippetDetailMac(ObjectContext &viewContext, SnippetPtr snippe
     layout->addWidget(m_failure);
     if (m_model.isFolder())
         layout->addStretch(1);
-    connect(&m_model, &SnippetDetailModel::saveFailureChanged, this, &SnippetDetailMac::showFailure);
+    connect(&m_model, &SnippetDetailModel::saveFailureChanged, this, &SnippetDetailView::showFailure);
 }
 
-void SnippetDetailMac::refresh()
+void SnippetDetailView::refresh()
 {
     if (m_title->text() != m_model.title())
         m_title->setText(m_model.title());
@@ -121,7 +121,7 @@ void SnippetDetailMac::refresh()
     m_content->setPlainText(current);
 }
 
-void SnippetDetailMac::showEvent(QShowEvent *event)
+void SnippetDetailView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     if (m_model.initialFocus() == SnippetDetailModel::Field::contentField && m_content)
@@ -130,14 +130,14 @@ void SnippetDetailMac::showEvent(QShowEvent *event)
         m_title->setFocus();
 }
 
-bool SnippetDetailMac::eventFilter(QObject *watched, QEvent *event)
+bool SnippetDetailView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_content && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         m_outline->update();
     return QWidget::eventFilter(watched, event);
 }
 
-void SnippetDetailMac::showFailure()
+void SnippetDetailView::showFailure()
 {
     const std::optional<QString> &failure = m_model.saveFailure();
     m_failure->setVisible(failure.has_value());

@@ -579,4 +579,4 @@ void ObjectStoreTest::unknownEntityNameIsAnError()
 }
 
 QTEST_GUILESS_MAIN(ObjectStoreTest)
-#include "tst_objectstore.moc"
+#include "tst_ObjectStore.moc"

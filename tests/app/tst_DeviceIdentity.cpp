@@ -39,4 +39,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(DeviceIdentityTest)
-#include "tst_deviceidentity.moc"
+#include "tst_DeviceIdentity.moc"

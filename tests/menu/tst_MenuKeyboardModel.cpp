@@ -357,4 +357,4 @@ void TestMenuKeyboardModel::signalsFollowState()
 }
 
 QTEST_GUILESS_MAIN(TestMenuKeyboardModel)
-#include "tst_menukeyboardmodel.moc"
+#include "tst_MenuKeyboardModel.moc"

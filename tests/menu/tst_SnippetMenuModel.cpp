@@ -32,15 +32,15 @@ QList<SnippetPtr> library(const QString &tokens)
     return records;
 }
 
-QString titleOf(const Snippets &node)
+QString titleOf(const SnippetNode &node)
 {
     return node.snippet->title().value_or("~");
 }
 
-QString describeTree(const QList<Snippets> &nodes)
+QString describeTree(const QList<SnippetNode> &nodes)
 {
     QStringList parts;
-    for (const Snippets &node : nodes) {
+    for (const SnippetNode &node : nodes) {
         QString part = titleOf(node);
         if (node.list)
             part += '(' + describeTree(*node.list) + ')';
@@ -49,10 +49,10 @@ QString describeTree(const QList<Snippets> &nodes)
     return parts.join(' ');
 }
 
-QString describeRows(const QList<Snippets> &nodes)
+QString describeRows(const QList<SnippetNode> &nodes)
 {
     QStringList parts;
-    for (const Snippets &node : nodes)
+    for (const SnippetNode &node : nodes)
         parts.append(titleOf(node));
     return parts.join(' ');
 }
@@ -67,7 +67,7 @@ struct Fixture
     }
 
     // The first drawn row whose record has this title.
-    Snippets row(const QString &title) const
+    SnippetNode row(const QString &title) const
     {
         for (const SnippetMenuRow &r : model.rows()) {
             if (titleOf(*r.node) == title)
@@ -295,4 +295,4 @@ void TestSnippetMenuModel::hostMayDeleteOnPaste()
 }
 
 QTEST_GUILESS_MAIN(TestSnippetMenuModel)
-#include "tst_snippetmenumodel.moc"
+#include "tst_SnippetMenuModel.moc"

@@ -1,4 +1,4 @@
-#include "editor/ContentViewModel.h"
+#include "editor/EditorWindowModel.h"
 
 #include "editor/DraggingCell.h"
 #include "model/DisplayName.h"
@@ -10,27 +10,27 @@
 
 namespace kestrova {
 
-ContentViewModel::ContentViewModel(ObjectContext &viewContext, DraggingCell &dragging, QObject *parent)
+EditorWindowModel::EditorWindowModel(ObjectContext &viewContext, DraggingCell &dragging, QObject *parent)
     : QObject(parent)
     , m_viewContext(viewContext)
     , m_items(std::make_unique<LiveQuery>(viewContext, Entity::Snippet))
     , m_dragging(dragging)
 {
-    connect(m_items.get(), &LiveQuery::changed, this, &ContentViewModel::itemsChanged);
+    connect(m_items.get(), &LiveQuery::changed, this, &EditorWindowModel::itemsChanged);
     // At once, not coalesced like the query's signal: a rebuild right after a change must see it.
     connect(&viewContext, &ObjectContext::objectsChanged, this, [this](Entity entity) {
         m_searchStale = m_searchStale || entity == Entity::Snippet;
     });
 }
 
-ContentViewModel::~ContentViewModel() = default;
+EditorWindowModel::~EditorWindowModel() = default;
 
-QList<SnippetPtr> ContentViewModel::items() const
+QList<SnippetPtr> EditorWindowModel::items() const
 {
     return m_items->snippets();
 }
 
-const QList<RecordPtr> &ContentViewModel::library() const
+const QList<RecordPtr> &EditorWindowModel::library() const
 {
     return m_items->records();
 }
@@ -49,11 +49,11 @@ SnippetPtr snippetPtrOf(const RecordPtr &record)
 
 } // namespace
 
-const Snippets *ContentViewModel::node(RowRef row) const
+const SnippetNode *EditorWindowModel::node(RowRef row) const
 {
     if (row.top < 0 || row.top >= m_snips.size())
         return nullptr;
-    const Snippets &top = m_snips[row.top];
+    const SnippetNode &top = m_snips[row.top];
     if (!row.isChild())
         return &top;
     if (!top.list || row.child >= top.list->size())
@@ -61,7 +61,7 @@ const Snippets *ContentViewModel::node(RowRef row) const
     return &(*top.list)[row.child];
 }
 
-void ContentViewModel::setSearchText(const QString &text)
+void EditorWindowModel::setSearchText(const QString &text)
 {
     if (text == m_searchText)
         return;
@@ -70,7 +70,7 @@ void ContentViewModel::setSearchText(const QString &text)
     rebuild();
 }
 
-void ContentViewModel::setSelectedItem(const Selection &selection)
+void EditorWindowModel::setSelectedItem(const Selection &selection)
 {
     if (selection == m_selectedItem)
         return;
@@ -83,19 +83,19 @@ void ContentViewModel::setSelectedItem(const Selection &selection)
     }
 }
 
-bool ContentViewModel::isSelected(const Snippet &record) const
+bool EditorWindowModel::isSelected(const Snippet &record) const
 {
     return m_selectedItem && *m_selectedItem == record.id();
 }
 
-SnippetPtr ContentViewModel::selectedRecord() const
+SnippetPtr EditorWindowModel::selectedRecord() const
 {
     return m_selectedItem ? firstWithId(*m_selectedItem) : nullptr;
 }
 
-void ContentViewModel::clickRow(RowRef row)
+void EditorWindowModel::clickRow(RowRef row)
 {
-    const Snippets *clicked = node(row);
+    const SnippetNode *clicked = node(row);
     if (!clicked)
         return;
     const std::optional<QUuid> id = clicked->snippet->id();
@@ -104,7 +104,7 @@ void ContentViewModel::clickRow(RowRef row)
     setSelectedItem(id);
 }
 
-void ContentViewModel::setFolderExpanded(int top, bool expanded)
+void EditorWindowModel::setFolderExpanded(int top, bool expanded)
 {
     if (top < 0 || top >= m_snips.size() || m_snips[top].expanded == expanded)
         return;
@@ -117,7 +117,7 @@ void ContentViewModel::setFolderExpanded(int top, bool expanded)
     save();
 }
 
-void ContentViewModel::addSnippet()
+void EditorWindowModel::addSnippet()
 {
     const QList<SnippetPtr> library = items();
     const SnippetPtr selected = selectedRecord();
@@ -141,7 +141,7 @@ void ContentViewModel::addSnippet()
     setSelectedItem(created->id());
 }
 
-void ContentViewModel::addFolder()
+void EditorWindowModel::addFolder()
 {
     const std::optional<int> order = appendedFolderOrder(std::size_t(library().size()));
     if (!order)
@@ -157,7 +157,7 @@ void ContentViewModel::addFolder()
     setSelectedItem(created->id());
 }
 
-void ContentViewModel::deleteSelected()
+void EditorWindowModel::deleteSelected()
 {
     if (!m_selectedItem)
         return;
@@ -172,7 +172,7 @@ void ContentViewModel::deleteSelected()
     setSelectedItem(std::nullopt);
 }
 
-bool ContentViewModel::save()
+bool EditorWindowModel::save()
 {
     if (m_viewContext.save())
         return false;
@@ -180,9 +180,9 @@ bool ContentViewModel::save()
     return true;
 }
 
-RowDrag ContentViewModel::startDrag(RowRef row)
+RowDrag EditorWindowModel::startDrag(RowRef row)
 {
-    const Snippets *dragged = node(row);
+    const SnippetNode *dragged = node(row);
     if (!dragged)
         return {};
     ++m_dragSerial;
@@ -194,7 +194,7 @@ RowDrag ContentViewModel::startDrag(RowRef row)
             m_moveIndexes.insert(*position);
         return {record->content().value_or(QString()), m_dragSerial};
     }
-    for (Snippets &top : m_snips)
+    for (SnippetNode &top : m_snips)
         top.expanded = false;
     emit rowsChanged();
     m_dragging.set(record);
@@ -207,14 +207,14 @@ RowDrag ContentViewModel::startDrag(RowRef row)
             m_moveIndexes.insert(*found);
     };
     add(record);
-    for (const Snippets &member : *dragged->list)
+    for (const SnippetNode &member : *dragged->list)
         add(member.snippet);
     return {displayName(*record), m_dragSerial};
 }
 
-void ContentViewModel::setTarget(RowRef row, bool lowerZone, bool hovering)
+void EditorWindowModel::setTarget(RowRef row, bool lowerZone, bool hovering)
 {
-    const Snippets *hovered = node(row);
+    const SnippetNode *hovered = node(row);
     if (!hovered)
         return;
     m_target[hovered->snippet->id()] = hovering;
@@ -222,9 +222,9 @@ void ContentViewModel::setTarget(RowRef row, bool lowerZone, bool hovering)
     emit rowsChanged();
 }
 
-bool ContentViewModel::showsDropLine(RowRef row, bool bottom) const
+bool EditorWindowModel::showsDropLine(RowRef row, bool bottom) const
 {
-    const Snippets *shown = node(row);
+    const SnippetNode *shown = node(row);
     if (!shown)
         return false;
     const auto hovered = m_target.find(shown->snippet->id());
@@ -236,14 +236,14 @@ bool ContentViewModel::showsDropLine(RowRef row, bool bottom) const
     return !m_dropBelow && !(topLevelSnippet && m_dragging.value() && m_dragging.value()->isFolder());
 }
 
-bool ContentViewModel::isOwnDrop(std::optional<quint64> serial) const
+bool EditorWindowModel::isOwnDrop(std::optional<quint64> serial) const
 {
     return serial && *serial == m_dragSerial && m_dragging.value();
 }
 
-bool ContentViewModel::drop(RowRef row, bool lowerZone, std::optional<quint64> serial)
+bool EditorWindowModel::drop(RowRef row, bool lowerZone, std::optional<quint64> serial)
 {
-    const Snippets *target = node(row);
+    const SnippetNode *target = node(row);
     if (!target || !isOwnDrop(serial))
         return false;
     const std::optional<int> rowPosition = positionOf(target->snippet.get());
@@ -267,13 +267,13 @@ bool ContentViewModel::drop(RowRef row, bool lowerZone, std::optional<quint64> s
     return true;
 }
 
-void ContentViewModel::dropOutsideRows()
+void EditorWindowModel::dropOutsideRows()
 {
     m_dragging.clear();
     rebuild();
 }
 
-void ContentViewModel::moveRecords(const std::set<int> &positions, int destination)
+void EditorWindowModel::moveRecords(const std::set<int> &positions, int destination)
 {
     const QList<SnippetPtr> library = items();
     if (!fitsCompactOrders(std::size_t(library.size())))
@@ -284,7 +284,7 @@ void ContentViewModel::moveRecords(const std::set<int> &positions, int destinati
     save();
 }
 
-void ContentViewModel::rebuild()
+void EditorWindowModel::rebuild()
 {
     const QList<RecordPtr> &records = library();
     const std::vector<bool> *matched = nullptr; // asked only while searching
@@ -298,24 +298,24 @@ void ContentViewModel::rebuild()
                           [&](int r) { return bool((*matched)[std::size_t(r)]); },
                           [&](int r) { return snippetOf(records[r]).expanded(); }};
     const std::vector<TreeEntry> tree = buildTreeEntries(int(records.size()), m_doSearch, facts);
-    QList<Snippets> snips;
+    QList<SnippetNode> snips;
     snips.reserve(qsizetype(tree.size()));
     for (const TreeEntry &entry : tree) {
         if (!entry.members) {
-            snips.append(Snippets(snippetPtrOf(records[entry.position])));
+            snips.append(SnippetNode(snippetPtrOf(records[entry.position])));
             continue;
         }
-        QList<Snippets> members;
+        QList<SnippetNode> members;
         members.reserve(qsizetype(entry.members->size()));
         for (const int member : *entry.members)
-            members.append(Snippets(snippetPtrOf(records[member])));
-        snips.append(Snippets(snippetPtrOf(records[entry.position]), std::move(members), entry.expanded));
+            members.append(SnippetNode(snippetPtrOf(records[member])));
+        snips.append(SnippetNode(snippetPtrOf(records[entry.position]), std::move(members), entry.expanded));
     }
     m_snips = std::move(snips);
     emit snipsChanged();
 }
 
-std::optional<int> ContentViewModel::positionOf(const Snippet *record) const
+std::optional<int> EditorWindowModel::positionOf(const Snippet *record) const
 {
     const QList<RecordPtr> &records = library();
     for (qsizetype k = 0; k < records.size(); ++k)
@@ -324,7 +324,7 @@ std::optional<int> ContentViewModel::positionOf(const Snippet *record) const
     return std::nullopt;
 }
 
-SnippetPtr ContentViewModel::firstWithId(const std::optional<QUuid> &id) const
+SnippetPtr EditorWindowModel::firstWithId(const std::optional<QUuid> &id) const
 {
     for (const RecordPtr &record : library())
         if (snippetOf(record).id() == id)

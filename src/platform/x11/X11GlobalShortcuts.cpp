@@ -1,7 +1,7 @@
-#include "platform/X11GlobalShortcuts.h"
+#include "platform/x11/X11GlobalShortcuts.h"
 
 #include "platform/KeyCodes.h"
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <QCoreApplication>
 

@@ -92,4 +92,4 @@ void TestSnippetSearch::followsReorderedRecords()
 }
 
 QTEST_GUILESS_MAIN(TestSnippetSearch)
-#include "tst_snippetsearch.moc"
+#include "tst_SnippetSearch.moc"

@@ -16,11 +16,11 @@ class ObjectContext;
 // The detail column's editor for one record: "Title" and its field, and for a snippet
 // "Snippet" and the content editor, outlined in the accent colour while it has the focus.
 // Every change is saved at once; a failed save shows a short message under the inputs.
-class SnippetDetailMac : public QWidget
+class SnippetDetailView : public QWidget
 {
     Q_OBJECT
 public:
-    SnippetDetailMac(ObjectContext &viewContext, SnippetPtr snippet, QWidget *parent = nullptr);
+    SnippetDetailView(ObjectContext &viewContext, SnippetPtr snippet, QWidget *parent = nullptr);
 
     SnippetDetailModel &model() { return m_model; }
     QLineEdit *titleField() const { return m_title; }

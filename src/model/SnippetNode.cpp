@@ -1,20 +1,20 @@
-#include "model/Snippets.h"
+#include "model/SnippetNode.h"
 
 namespace kestrova {
 
-Snippets::Snippets(SnippetPtr snippet_, std::optional<QList<Snippets>> list_, bool expanded_)
+SnippetNode::SnippetNode(SnippetPtr snippet_, std::optional<QList<SnippetNode>> list_, bool expanded_)
     : snippet(std::move(snippet_))
     , list(std::move(list_))
     , expanded(expanded_)
 {
 }
 
-std::optional<QUuid> Snippets::id() const
+std::optional<QUuid> SnippetNode::id() const
 {
     return snippet ? snippet->id() : std::nullopt;
 }
 
-bool operator==(const Snippets &a, const Snippets &b)
+bool operator==(const SnippetNode &a, const SnippetNode &b)
 {
     return a.snippet == b.snippet && a.expanded == b.expanded && a.list == b.list;
 }

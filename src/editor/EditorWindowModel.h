@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/LibraryOrder.h"
-#include "model/Snippets.h"
+#include "model/SnippetNode.h"
 #include "model/SnippetSearch.h"
 
 #include <QObject>
@@ -42,19 +42,19 @@ struct RowDrag
 // drag and drop. Every read and write goes through the view context; `items` is the live
 // library in stored order, `snips` a snapshot rebuilt only at fixed moments (on screen, search
 // change, successful save, a drop outside the rows).
-class ContentViewModel : public QObject
+class EditorWindowModel : public QObject
 {
     Q_OBJECT
 public:
     using Selection = std::optional<std::optional<QUuid>>;
 
-    ContentViewModel(ObjectContext &viewContext, DraggingCell &dragging, QObject *parent = nullptr);
-    ~ContentViewModel() override;
+    EditorWindowModel(ObjectContext &viewContext, DraggingCell &dragging, QObject *parent = nullptr);
+    ~EditorWindowModel() override;
 
     // The live library in stored order.
     QList<SnippetPtr> items() const;
-    const QList<Snippets> &snips() const { return m_snips; }
-    const Snippets *node(RowRef row) const;
+    const QList<SnippetNode> &snips() const { return m_snips; }
+    const SnippetNode *node(RowRef row) const;
 
     QString searchText() const { return m_searchText; }
     void setSearchText(const QString &text);
@@ -106,7 +106,7 @@ private:
     QString m_searchText;
     Selection m_selectedItem;
     bool m_doSearch = false;
-    QList<Snippets> m_snips;
+    QList<SnippetNode> m_snips;
     bool m_doDelete = false;
     DraggingCell &m_dragging;
     std::map<std::optional<QUuid>, bool> m_target;

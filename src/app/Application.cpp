@@ -1,4 +1,4 @@
-#include "app/Kestrova_MacApp.h"
+#include "app/Application.h"
 
 #include "app/ClipRecording.h"
 #include "app/ClipboardRecorder.h"
@@ -12,7 +12,7 @@
 #include "app/TrayItem.h"
 #include "app/TrayMenuHost.h"
 #include "editor/AddSnippet.h"
-#include "editor/ContentViewMac.h"
+#include "editor/EditorWindow.h"
 #include "editor/DraggingCell.h"
 #include "editor/DropFallback.h"
 #include "menu/ClipHistoryView.h"
@@ -28,10 +28,10 @@
 #include "platform/ShortcutRegistration.h"
 #include "platform/SystemPasteboard.h"
 #include "platform/Updater.h"
-#include "platform/X11ActiveWindow.h"
-#include "platform/X11Connection.h"
-#include "platform/X11GlobalShortcuts.h"
-#include "platform/X11KeySynthesizer.h"
+#include "platform/x11/X11ActiveWindow.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11GlobalShortcuts.h"
+#include "platform/x11/X11KeySynthesizer.h"
 #include "settings/FirstLoadView.h"
 #include "settings/SettingsView.h"
 
@@ -47,7 +47,7 @@
 
 namespace kestrova {
 
-Kestrova_MacApp::Kestrova_MacApp(QObject *parent)
+Application::Application(QObject *parent)
     : QObject(parent)
 {
     setUpPersistence();
@@ -61,19 +61,19 @@ Kestrova_MacApp::Kestrova_MacApp(QObject *parent)
     openFirstRunIfDue();
 }
 
-Kestrova_MacApp::~Kestrova_MacApp() = default;
+Application::~Application() = default;
 
-void Kestrova_MacApp::setUpPersistence()
+void Application::setUpPersistence()
 {
     m_persistence = &PersistenceController::shared();
 }
 
-ObjectContext &Kestrova_MacApp::viewContext()
+ObjectContext &Application::viewContext()
 {
     return m_persistence->viewContext();
 }
 
-void Kestrova_MacApp::createPreferenceCells()
+void Application::createPreferenceCells()
 {
     m_preferences = std::make_unique<Preferences>();
     if (!m_preferences->problem().isEmpty())
@@ -86,30 +86,30 @@ void Kestrova_MacApp::createPreferenceCells()
     m_loginItem = std::make_unique<AutostartLoginItem>();
 }
 
-void Kestrova_MacApp::createUpdater()
+void Application::createUpdater()
 {
     m_updaterController = UpdaterController::create(*m_preferences, QCoreApplication::applicationVersion());
     if (m_updaterController)
         m_updaterController->startUpdater();
 }
 
-SettingsFacilities Kestrova_MacApp::settingsFacilities()
+SettingsFacilities Application::settingsFacilities()
 {
     return {*m_preferences, *m_shortcuts, *m_loginItem, m_registration.get(), m_sync.get()};
 }
 
-void Kestrova_MacApp::createPanel()
+void Application::createPanel()
 {
     m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu);
 }
 
-void Kestrova_MacApp::establishDevice()
+void Application::establishDevice()
 {
     m_device = ensureDeviceIdentifier(*m_preferences);
     m_persistence->setDeviceIdentifier(m_device);
 }
 
-void Kestrova_MacApp::startSync()
+void Application::startSync()
 {
     m_sync = std::make_unique<sync::SyncService>(*m_persistence);
     const auto configure = [this] {
@@ -127,7 +127,7 @@ void Kestrova_MacApp::startSync()
     configure();
 }
 
-void Kestrova_MacApp::startRecorderIfWanted()
+void Application::startRecorderIfWanted()
 {
     m_pasteboard = std::make_unique<SystemPasteboard>(QGuiApplication::clipboard());
     m_recordings = std::make_unique<ClipRecordingQueue>(*m_persistence);
@@ -139,7 +139,7 @@ void Kestrova_MacApp::startRecorderIfWanted()
     m_clipHistory->onChange(this, [this](bool on) { on ? m_recorder->start() : m_recorder->stop(); });
 }
 
-void Kestrova_MacApp::registerShortcuts()
+void Application::registerShortcuts()
 {
     m_shortcuts->define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
     m_shortcuts->define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
@@ -157,7 +157,7 @@ void Kestrova_MacApp::registerShortcuts()
         m_globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(*m_shortcuts);
     }
     connect(m_globalShortcuts.get(), &GlobalShortcuts::registrationFailed, this,
-            &Kestrova_MacApp::reportShortcutProblem);
+            &Application::reportShortcutProblem);
     connect(m_globalShortcuts.get(), &GlobalShortcuts::registered, m_registration.get(),
             [this](const QString &name) { m_registration->reportRegistered(name); });
     connect(m_registration.get(), &ShortcutRegistration::recordingChanged, m_globalShortcuts.get(),
@@ -185,7 +185,7 @@ void Kestrova_MacApp::registerShortcuts()
     m_globalShortcuts->onKeyUp(shortcuts::addHotKey, [this] { copyAndAdd(); });
 }
 
-void Kestrova_MacApp::reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem)
+void Application::reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem)
 {
     const QString purpose = name == shortcuts::contextHotKey ? QStringLiteral("open the paste menu")
                                                              : QStringLiteral("add a snippet from the selection");
@@ -211,7 +211,7 @@ void Kestrova_MacApp::reportShortcutProblem(const QString &name, const Shortcut 
     box->show();
 }
 
-MenuEnvironment Kestrova_MacApp::panelMenuEnvironment()
+MenuEnvironment Application::panelMenuEnvironment()
 {
     MenuEnvironment environment;
     environment.preferences = m_preferences.get();
@@ -232,25 +232,25 @@ MenuEnvironment Kestrova_MacApp::panelMenuEnvironment()
         connect(list, &SnippetMenuView::doPaste, list, paste);
         return list;
     };
-    // "Quick Add..." in the panel opens a window of its own through a fresh Funcs.
+    // "Quick Add..." in the panel opens a window of its own.
     environment.actions.openAddSnippetWindow = [this] {
-        Funcs(nullptr, m_pasteboard.get()).openAddSnippet(false, viewContext());
+        openAddSnippetWindow(false, viewContext(), m_pasteboard.get());
     };
     return environment;
 }
 
-void Kestrova_MacApp::openPasteMenu()
+void Application::openPasteMenu()
 {
     m_pasteMenu->openPasteMenu();
 }
 
-void Kestrova_MacApp::copyAndAdd()
+void Application::copyAndAdd()
 {
     m_pasteMenu->copyAndAdd();
 }
 
 // The onboarding flow; finishing it closes the window that shows it.
-std::unique_ptr<QWidget> Kestrova_MacApp::onboardingContent()
+std::unique_ptr<QWidget> Application::onboardingContent()
 {
     auto shown = std::make_shared<QPointer<QWidget>>();
     auto view = std::make_unique<FirstLoadView>(settingsFacilities(), [shown] {
@@ -263,19 +263,19 @@ std::unique_ptr<QWidget> Kestrova_MacApp::onboardingContent()
 
 // The snippet editor on a root that refuses text dropped where nothing more specific takes it,
 // clearing the record being dragged.
-std::unique_ptr<QWidget> Kestrova_MacApp::editorContent()
+std::unique_ptr<QWidget> Application::editorContent()
 {
     auto root = std::make_unique<QWidget>();
     auto *layout = new QVBoxLayout(root.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new ContentViewMac(viewContext(), *m_dragging));
+    layout->addWidget(new EditorWindow(viewContext(), *m_dragging));
     auto *fallback = new DropFallback([this] { m_dragging->clear(); }, false, root.get());
     fallback->watch(root.get());
     return root;
 }
 
 // The Add Snippet form of the declared windows; it closes the window that shows it.
-std::unique_ptr<QWidget> Kestrova_MacApp::addSnippetContent(bool doCopy)
+std::unique_ptr<QWidget> Application::addSnippetContent(bool doCopy)
 {
     auto shown = std::make_shared<QPointer<QWidget>>();
     const auto dismiss = [shown] {
@@ -294,7 +294,7 @@ std::unique_ptr<QWidget> Kestrova_MacApp::addSnippetContent(bool doCopy)
     return form;
 }
 
-void Kestrova_MacApp::openFirstRunIfDue()
+void Application::openFirstRunIfDue()
 {
     if (!m_firstLoad->value())
         return;
@@ -304,7 +304,7 @@ void Kestrova_MacApp::openFirstRunIfDue()
     raiseWindow(*window);
 }
 
-void Kestrova_MacApp::declareScenes()
+void Application::declareScenes()
 {
     Scene welcome;
     welcome.identifier = QStringLiteral("welcome-view");
@@ -338,7 +338,7 @@ void Kestrova_MacApp::declareScenes()
     m_scenes->declare(settings);
 }
 
-void Kestrova_MacApp::buildScenes()
+void Application::buildScenes()
 {
     m_scenes = std::make_unique<SceneWindows>();
     m_dragging = std::make_unique<DraggingCell>();
@@ -348,12 +348,12 @@ void Kestrova_MacApp::buildScenes()
         [this] { installPendingPasteObserver(); },
     });
     m_tray = std::make_unique<TrayItem>();
-    connect(m_tray.get(), &TrayItem::quitRequested, this, &Kestrova_MacApp::quitRequested);
-    connect(m_tray.get(), &TrayItem::activated, this, &Kestrova_MacApp::openTrayMenu);
+    connect(m_tray.get(), &TrayItem::quitRequested, this, &Application::quitRequested);
+    connect(m_tray.get(), &TrayItem::activated, this, &Application::openTrayMenu);
     m_tray->show();
 }
 
-MenuEnvironment Kestrova_MacApp::trayMenuEnvironment()
+MenuEnvironment Application::trayMenuEnvironment()
 {
     MenuEnvironment environment = panelMenuEnvironment();
     environment.actions.openAddSnippetWindow = nullptr; // the tray's menu shows the page inside
@@ -371,13 +371,13 @@ MenuEnvironment Kestrova_MacApp::trayMenuEnvironment()
     return environment;
 }
 
-void Kestrova_MacApp::openTrayMenu(const QRect &iconGeometry)
+void Application::openTrayMenu(const QRect &iconGeometry)
 {
     m_trayFront = m_activeWindow->front();
     m_trayMenu->open(iconGeometry);
 }
 
-void Kestrova_MacApp::installPendingPasteObserver()
+void Application::installPendingPasteObserver()
 {
     // Installed the first time the tray's menu shows and kept: one observer does for every
     // later showing. It runs after the paste panel's own observer, which pastes first.
@@ -390,11 +390,11 @@ void Kestrova_MacApp::installPendingPasteObserver()
     connect(&m_trayMenu->window(), &FloatingPanel::resignedKey, this, pasteLater);
 }
 
-void Kestrova_MacApp::serve(InstanceService &service)
+void Application::serve(InstanceService &service)
 {
-    connect(&service, &InstanceService::quitRequested, this, &Kestrova_MacApp::quitRequested);
-    connect(&service, &InstanceService::menuRequested, this, &Kestrova_MacApp::openPasteMenu);
-    connect(&service, &InstanceService::addRequested, this, &Kestrova_MacApp::copyAndAdd);
+    connect(&service, &InstanceService::quitRequested, this, &Application::quitRequested);
+    connect(&service, &InstanceService::menuRequested, this, &Application::openPasteMenu);
+    connect(&service, &InstanceService::addRequested, this, &Application::copyAndAdd);
     connect(&service, &InstanceService::editorRequested, this, [this] { m_scenes->open(QStringLiteral("kestrova")); });
     connect(&service, &InstanceService::settingsRequested, this, [this] { m_scenes->open(QStringLiteral("settings")); });
     // A private context per command: a failed import leaves nothing half-applied in the view

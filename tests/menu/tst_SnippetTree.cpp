@@ -10,11 +10,11 @@ namespace {
 // The tree-building steps exactly as the menu's rules state them, one record at a time,
 // inserting each matching follower of a folder at the running insertion point. SnippetLibrary
 // builds the same trees another way and must agree with it.
-QList<Snippets> referenceTree(const QList<SnippetPtr> &items, bool doSearch, const std::vector<bool> &matches)
+QList<SnippetNode> referenceTree(const QList<SnippetPtr> &items, bool doSearch, const std::vector<bool> &matches)
 {
-    QList<Snippets> result;
+    QList<SnippetNode> result;
     SnippetPtr folder;
-    QList<Snippets> children;
+    QList<SnippetNode> children;
     bool haveFolder = false;
     qsizetype insertAt = 0;
     bool folderMatched = false;
@@ -28,7 +28,7 @@ QList<Snippets> referenceTree(const QList<SnippetPtr> &items, bool doSearch, con
             }
             folderMatched = doSearch;
             if (haveFolder)
-                result.append(Snippets(folder, children));
+                result.append(SnippetNode(folder, children));
             else
                 insertAt = result.size();
             haveFolder = true;
@@ -38,17 +38,17 @@ QList<Snippets> referenceTree(const QList<SnippetPtr> &items, bool doSearch, con
         }
         if (haveFolder && !(doSearch && !m && !folderMatched)) {
             if (!doSearch || folderMatched)
-                children.append(Snippets(r));
+                children.append(SnippetNode(r));
             if (doSearch && m)
-                result.insert(insertAt++, Snippets(r));
+                result.insert(insertAt++, SnippetNode(r));
             continue;
         }
         if (doSearch && !m)
             continue;
-        result.append(Snippets(r));
+        result.append(SnippetNode(r));
     }
     if (haveFolder)
-        result.append(Snippets(folder, children));
+        result.append(SnippetNode(folder, children));
     return result;
 }
 
@@ -107,9 +107,9 @@ void TestSnippetTree::visibleOrderFollowsOpenNodes()
     const auto tree = SnippetLibrary(items).unfiltered();
     QCOMPARE(tree.size(), 3);
 
-    auto records = [](const QList<const Snippets *> &rows) {
+    auto records = [](const QList<const SnippetNode *> &rows) {
         QList<Snippet *> out;
-        for (const Snippets *row : rows)
+        for (const SnippetNode *row : rows)
             out.append(row->snippet.get());
         return out;
     };
@@ -118,10 +118,10 @@ void TestSnippetTree::visibleOrderFollowsOpenNodes()
     QCOMPARE(records(visibleOrder(tree, {tree[1]})),
              QList<Snippet *>({items[0].get(), items[1].get(), items[2].get(), items[3].get(), items[4].get()}));
     // An open node that no longer equals the folder's node (its members changed) opens nothing.
-    Snippets stale = tree[1];
+    SnippetNode stale = tree[1];
     stale.list->removeLast();
     QCOMPARE(records(visibleOrder(tree, {stale})), records(visibleOrder(tree, {})));
 }
 
 QTEST_GUILESS_MAIN(TestSnippetTree)
-#include "tst_snippettree.moc"
+#include "tst_SnippetTree.moc"

@@ -1,6 +1,6 @@
 #include "model/DisplayName.h"
 #include "model/SortOrder.h"
-#include "model/Snippets.h"
+#include "model/SnippetNode.h"
 
 #include <QTest>
 
@@ -103,21 +103,21 @@ void RecordsTest::nodeEquality()
         record->setId(id);
         record->setTitle(QStringLiteral("same"));
     }
-    QVERIFY(!(Snippets(a) == Snippets(b)));
-    QVERIFY(Snippets(a) == Snippets(a));
-    QVERIFY(!(Snippets(a, QList<Snippets>{}, true) == Snippets(a, QList<Snippets>{}, false)));
-    QVERIFY(!(Snippets(a, QList<Snippets>{}) == Snippets(a)));
-    QVERIFY(Snippets(a, QList<Snippets>{Snippets(b)}) == Snippets(a, QList<Snippets>{Snippets(b)}));
-    QVERIFY(!(Snippets(a, QList<Snippets>{Snippets(b)}) == Snippets(a, QList<Snippets>{Snippets(a)})));
+    QVERIFY(!(SnippetNode(a) == SnippetNode(b)));
+    QVERIFY(SnippetNode(a) == SnippetNode(a));
+    QVERIFY(!(SnippetNode(a, QList<SnippetNode>{}, true) == SnippetNode(a, QList<SnippetNode>{}, false)));
+    QVERIFY(!(SnippetNode(a, QList<SnippetNode>{}) == SnippetNode(a)));
+    QVERIFY(SnippetNode(a, QList<SnippetNode>{SnippetNode(b)}) == SnippetNode(a, QList<SnippetNode>{SnippetNode(b)}));
+    QVERIFY(!(SnippetNode(a, QList<SnippetNode>{SnippetNode(b)}) == SnippetNode(a, QList<SnippetNode>{SnippetNode(a)})));
 }
 
 void RecordsTest::nodeIdentityIsTheRecordId()
 {
     auto record = std::make_shared<Snippet>();
-    QCOMPARE(Snippets(record).id(), std::optional<QUuid>());
+    QCOMPARE(SnippetNode(record).id(), std::optional<QUuid>());
     const QUuid id = QUuid::createUuid();
     record->setId(id);
-    QCOMPARE(Snippets(record).id(), std::optional(id));
+    QCOMPARE(SnippetNode(record).id(), std::optional(id));
 }
 
 void RecordsTest::sortTiesAreBrokenById()
@@ -138,4 +138,4 @@ void RecordsTest::sortTiesAreBrokenById()
 }
 
 QTEST_GUILESS_MAIN(RecordsTest)
-#include "tst_records.moc"
+#include "tst_Records.moc"

@@ -1,6 +1,6 @@
-#include "platform/X11KeySynthesizer.h"
+#include "platform/x11/X11KeySynthesizer.h"
 
-#include "platform/X11Connection.h"
+#include "platform/x11/X11Connection.h"
 
 #include <X11/keysym.h>
 #include <xcb/xcb.h>

@@ -91,4 +91,4 @@ private slots:
 };
 
 QTEST_MAIN(PasteboardTest)
-#include "tst_pasteboard.moc"
+#include "tst_Pasteboard.moc"

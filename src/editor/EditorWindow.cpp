@@ -1,8 +1,8 @@
-#include "editor/ContentViewMac.h"
+#include "editor/EditorWindow.h"
 
 #include "editor/DraggingCell.h"
 #include "editor/DropFallback.h"
-#include "editor/SnippetDetailMac.h"
+#include "editor/SnippetDetailView.h"
 #include "editor/SnippetListView.h"
 
 #include <QAction>
@@ -28,7 +28,7 @@ QAction *toolAction(QToolBar *bar, const QString &icon, const QString &label)
 
 } // namespace
 
-ContentViewMac::ContentViewMac(ObjectContext &viewContext, DraggingCell &dragging, QWidget *parent)
+EditorWindow::EditorWindow(ObjectContext &viewContext, DraggingCell &dragging, QWidget *parent)
     : QWidget(parent)
     , m_viewContext(viewContext)
     , m_model(viewContext, dragging)
@@ -44,9 +44,9 @@ ContentViewMac::ContentViewMac(ObjectContext &viewContext, DraggingCell &draggin
     m_delete = toolAction(m_toolBar, QStringLiteral("edit-delete"), QStringLiteral("Delete"));
     m_delete->setVisible(false);
     layout->addWidget(m_toolBar);
-    connect(m_addSnippet, &QAction::triggered, &m_model, &ContentViewModel::addSnippet);
-    connect(m_addFolder, &QAction::triggered, &m_model, &ContentViewModel::addFolder);
-    connect(m_delete, &QAction::triggered, &m_model, &ContentViewModel::deleteSelected);
+    connect(m_addSnippet, &QAction::triggered, &m_model, &EditorWindowModel::addSnippet);
+    connect(m_addFolder, &QAction::triggered, &m_model, &EditorWindowModel::addFolder);
+    connect(m_delete, &QAction::triggered, &m_model, &EditorWindowModel::deleteSelected);
 
     auto *splitter = new QSplitter(Qt::Horizontal, this);
     splitter->setChildrenCollapsible(false); // the list column always stays visible
@@ -62,7 +62,7 @@ ContentViewMac::ContentViewMac(ObjectContext &viewContext, DraggingCell &draggin
     listLayout->addWidget(m_search);
     m_list = new SnippetListView(m_model, listColumn);
     listLayout->addWidget(m_list, 1);
-    connect(m_search, &QLineEdit::textChanged, &m_model, &ContentViewModel::setSearchText);
+    connect(m_search, &QLineEdit::textChanged, &m_model, &EditorWindowModel::setSearchText);
 
     m_detailColumn = new QStackedWidget(splitter);
     m_placeholder = new QLabel(QStringLiteral("<-- Select a Snippet. Press + to create a new Snippet"), m_detailColumn);
@@ -77,19 +77,19 @@ ContentViewMac::ContentViewMac(ObjectContext &viewContext, DraggingCell &draggin
     m_rootFallback = new DropFallback([&dragging] { dragging.clear(); }, false, this);
     m_rootFallback->watch(this);
 
-    connect(&m_model, &ContentViewModel::selectionChanged, this, &ContentViewMac::showSelection);
-    connect(&m_model, &ContentViewModel::itemsChanged, this, &ContentViewMac::showSelection);
+    connect(&m_model, &EditorWindowModel::selectionChanged, this, &EditorWindow::showSelection);
+    connect(&m_model, &EditorWindowModel::itemsChanged, this, &EditorWindow::showSelection);
 }
 
-ContentViewMac::~ContentViewMac() = default;
+EditorWindow::~EditorWindow() = default;
 
-void ContentViewMac::showEvent(QShowEvent *event)
+void EditorWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.comeOnScreen();
 }
 
-void ContentViewMac::showSelection()
+void EditorWindow::showSelection()
 {
     m_delete->setVisible(m_model.selectedItem().has_value());
     // While the shown record lives on under the selected id (every keystroke) there is nothing to look up.
@@ -111,7 +111,7 @@ void ContentViewMac::showSelection()
         m_detailColumn->setCurrentWidget(m_placeholder);
         return;
     }
-    m_detail = new SnippetDetailMac(m_viewContext, record, m_detailColumn);
+    m_detail = new SnippetDetailView(m_viewContext, record, m_detailColumn);
     m_columnFallback->watch(m_detail->titleField());
     if (m_detail->contentField())
         m_columnFallback->watch(m_detail->contentField()->viewport());

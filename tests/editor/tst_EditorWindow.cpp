@@ -1,7 +1,7 @@
-#include "editor/ContentViewMac.h"
+#include "editor/EditorWindow.h"
 #include "editor/LibraryFixture.h"
 #include "editor/RowDragData.h"
-#include "editor/SnippetDetailMac.h"
+#include "editor/SnippetDetailView.h"
 #include "editor/SnippetListView.h"
 
 #include <QAction>
@@ -41,12 +41,12 @@ struct Window
     }
 
     LibraryFixture library;
-    ContentViewMac view{library.context(), library.dragging};
+    EditorWindow view{library.context(), library.dragging};
 };
 
 } // namespace
 
-class ContentViewMacTest : public QObject
+class EditorWindowTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -60,7 +60,7 @@ private slots:
     void fallbackDrops();
 };
 
-void ContentViewMacTest::toolbar()
+void EditorWindowTest::toolbar()
 {
     Window window(QStringLiteral("A F+ B"));
     QStringList labels;
@@ -71,7 +71,7 @@ void ContentViewMacTest::toolbar()
     QVERIFY(window.view.list()->isExpanded(window.index(QStringLiteral("F"))));
 }
 
-void ContentViewMacTest::deleteButtonFollowsSelection()
+void EditorWindowTest::deleteButtonFollowsSelection()
 {
     Window window(QStringLiteral("A F+ B"));
     QVERIFY(!window.view.deleteAction()->isVisible());
@@ -84,7 +84,7 @@ void ContentViewMacTest::deleteButtonFollowsSelection()
     QVERIFY(window.view.deleteAction()->isVisible());
 }
 
-void ContentViewMacTest::placeholder()
+void EditorWindowTest::placeholder()
 {
     Window window(QStringLiteral("A B"));
     QVERIFY(window.view.placeholder()->isVisible());
@@ -100,7 +100,7 @@ void ContentViewMacTest::placeholder()
     QVERIFY(window.view.deleteAction()->isVisible());
 }
 
-void ContentViewMacTest::initialFocus()
+void EditorWindowTest::initialFocus()
 {
     Window window(QStringLiteral("A"));
     window.view.addSnippetAction()->trigger();
@@ -111,7 +111,7 @@ void ContentViewMacTest::initialFocus()
     QCOMPARE(window.view.window()->focusWidget(), window.view.detail()->titleField());
 }
 
-void ContentViewMacTest::rowShowsEditAtOnce()
+void EditorWindowTest::rowShowsEditAtOnce()
 {
     Window window(QStringLiteral("A"));
     window.click(QStringLiteral("A"));
@@ -123,7 +123,7 @@ void ContentViewMacTest::rowShowsEditAtOnce()
     QVERIFY(!window.library.context().hasChanges());
 }
 
-void ContentViewMacTest::disclosureStoresOpenState()
+void EditorWindowTest::disclosureStoresOpenState()
 {
     Window window(QStringLiteral("A F+ B G C"));
     SnippetListView *list = window.view.list();
@@ -140,7 +140,7 @@ void ContentViewMacTest::disclosureStoresOpenState()
     QCOMPARE(window.view.model().selectedRecord(), window.library.record(QStringLiteral("F")));
 }
 
-void ContentViewMacTest::failedSaveIsShown()
+void EditorWindowTest::failedSaveIsShown()
 {
     Window window(QStringLiteral("A B"));
     window.click(QStringLiteral("A"));
@@ -173,7 +173,7 @@ bool dropOn(QWidget *target, QMimeData *data)
 
 } // namespace
 
-void ContentViewMacTest::fallbackDrops()
+void EditorWindowTest::fallbackDrops()
 {
     Window window(QStringLiteral("A=hello F+ B"));
     window.click(QStringLiteral("A"));
@@ -195,5 +195,5 @@ void ContentViewMacTest::fallbackDrops()
     QCOMPARE(LibraryFixture::sequence(window.view.model().items()), QStringLiteral("A F B"));
 }
 
-QTEST_MAIN(ContentViewMacTest)
-#include "tst_ContentViewMac.moc"
+QTEST_MAIN(EditorWindowTest)
+#include "tst_EditorWindow.moc"

@@ -134,4 +134,4 @@ void CrashSafetyTest::acknowledgedSavesSurviveSigkill()
 }
 
 QTEST_GUILESS_MAIN(CrashSafetyTest)
-#include "tst_crashsafety.moc"
+#include "tst_CrashSafety.moc"

@@ -1,4 +1,4 @@
-#include "editor/ContentViewModel.h"
+#include "editor/EditorWindowModel.h"
 #include "editor/LibraryFixture.h"
 
 #include <QSignalSpy>
@@ -24,7 +24,7 @@ struct Editor
     void select(const QString &title) { model.setSelectedItem(library.record(title)->id()); }
 
     LibraryFixture library;
-    ContentViewModel model{library.context(), library.dragging};
+    EditorWindowModel model{library.context(), library.dragging};
 };
 
 } // namespace
@@ -79,7 +79,7 @@ void ContentViewModelTest::list()
 void ContentViewModelTest::searchSwitchesAndRebuilds()
 {
     Editor editor(sixRecords);
-    QSignalSpy rebuilt(&editor.model, &ContentViewModel::snipsChanged);
+    QSignalSpy rebuilt(&editor.model, &EditorWindowModel::snipsChanged);
     editor.model.setSearchText(QStringLiteral("B"));
     QVERIFY(editor.model.doSearch());
     QCOMPARE(editor.tree(), QStringLiteral("B"));
@@ -338,4 +338,4 @@ void ContentViewModelTest::failedSaveKeepsTree()
 }
 
 QTEST_MAIN(ContentViewModelTest)
-#include "tst_ContentViewModel.moc"
+#include "tst_EditorWindowModel.moc"
