@@ -16,12 +16,13 @@ namespace {
 constexpr int innerMargin = 1;
 
 // The menu on the translucent background with a margin around it. Passes the menu's size,
-// anchor and mask on to the window, grown by the margin.
+// anchor and mask on to the window, grown by the margin, and tells `resized` after each change.
 class TrayMenuContent : public VisualEffect
 {
 public:
-    explicit TrayMenuContent(MenuView *menu)
+    TrayMenuContent(MenuView *menu, std::function<void()> resized)
         : m_menu(menu)
+        , m_resized(std::move(resized))
     {
         menu->setParent(this);
         menu->move(innerMargin, innerMargin);
@@ -59,9 +60,12 @@ private:
         else
             setMask(region);
         updateGeometry();
+        if (m_resized && parentWidget()) // in the window, not while being built
+            m_resized();
     }
 
     MenuView *m_menu;
+    std::function<void()> m_resized;
 };
 
 } // namespace
@@ -99,13 +103,20 @@ void TrayMenuHost::open(const QRect &iconGeometry)
     if (!screen)
         return;
     MenuEnvironment environment = m_parts.environment ? m_parts.environment() : MenuEnvironment{};
-    environment.actions.dismiss = [this] { close(); };
+    // "Settings..." and "Quick Add..." push their page into this window and then ask for
+    // dismissal: the window stays up with the page, until Escape or a click outside.
+    environment.actions.dismiss = [this] {
+        const MenuView *shown = menu();
+        if (!shown || !shown->showsPage())
+            close();
+    };
     auto *controls = new MenuControls;
     auto *view = new MenuView(*controls, false, nullptr, std::move(environment));
     controls->setParent(view);
-    auto *content = new TrayMenuContent(view);
-    const QRect available = screen->availableGeometry();
-    const QPoint topLeft = trayMenuTopLeft(icon, available, content->sizeHint());
+    auto *content = new TrayMenuContent(view, [this] { placePage(); });
+    m_icon = icon;
+    m_available = screen->availableGeometry();
+    const QPoint topLeft = trayMenuTopLeft(icon, m_available, content->sizeHint());
 
     m_window.setContent(content);
     m_window.setFrameTopLeftPoint(topLeft + view->anchorOffset());
@@ -114,6 +125,20 @@ void TrayMenuHost::open(const QRect &iconGeometry)
     if (m_parts.cameOnScreen)
         m_parts.cameOnScreen();
     emit menuShown();
+}
+
+// A page is wider and taller than the rows: it goes where the whole page fits by the icon, and
+// the rows come back to their place when it closes.
+void TrayMenuHost::placePage()
+{
+    auto *content = static_cast<TrayMenuContent *>(m_window.contentView());
+    if (!content)
+        return;
+    const QPoint topLeft = trayMenuTopLeft(m_icon, m_available, content->sizeHint());
+    const QPoint anchor = topLeft + content->anchorOffset();
+    if (content->menu()->showsPage() || m_pagePlaced)
+        m_window.setFrameTopLeftPoint(anchor);
+    m_pagePlaced = content->menu()->showsPage();
 }
 
 void TrayMenuHost::close()

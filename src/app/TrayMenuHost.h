@@ -45,8 +45,13 @@ signals:
     void menuShown();
 
 private:
+    void placePage();
+
     Parts m_parts;
     bool m_presented = false;
+    bool m_pagePlaced = false;
+    QRect m_icon;
+    QRect m_available;
     FloatingPanel m_window;
 };
 

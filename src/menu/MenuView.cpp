@@ -300,6 +300,11 @@ QSize MenuView::sizeHint() const
     return m_main->size();
 }
 
+bool MenuView::showsPage() const
+{
+    return m_stack->currentWidget() == m_pageHost;
+}
+
 void MenuView::showPage(QWidget *page, const QString &title, const std::function<void()> &back)
 {
     closePage();

@@ -68,6 +68,8 @@ public:
     void setPopoverOnLeft(bool left);
     // The list open in a popover, if any (tests, hosts).
     QWidget *popoverContent() const { return m_popover; }
+    // A page ("Settings", "Add Snippet") is shown in place of the rows.
+    bool showsPage() const;
     // The row widget of a key (tests).
     MenuRowWidget *row(const QString &key) const;
 
