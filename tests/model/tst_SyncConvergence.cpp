@@ -37,8 +37,9 @@ public:
         , m_random(seed)
     {
         for (int i = 0; i < devices; ++i) {
-            // Skewed clocks, one of them two days fast.
-            const std::int64_t skew = i == 1 ? 2 * 24 * 3'600'000 : static_cast<std::int64_t>(m_random.bounded(600'000)) - 300'000;
+            // Skewed clocks, one of them nine minutes fast: as far ahead as a clock may run
+            // before its writes wait for the others' clocks.
+            const std::int64_t skew = i == 1 ? 9 * 60'000 : static_cast<std::int64_t>(m_random.bounded(60'000)) - 30'000;
             m_devices.push_back(std::make_unique<Device>(entity, i, m_time, skew));
             m_devices.back()->mirror.setLimits(limits);
         }

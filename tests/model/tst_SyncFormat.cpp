@@ -50,19 +50,20 @@ private slots:
         QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{2000, 0}));
     }
 
-    void clockFollowsARemoteButNeverMoreThanADayAhead_data()
+    void clockFollowsARemoteButNeverFurtherThanTheLead_data()
     {
         QTest::addColumn<qint64>("remoteWall");
         QTest::addColumn<qint64>("expectedWall");
-        const qint64 day = kestrova::HybridLogicalClock::maximumLead;
+        const qint64 lead = kestrova::HybridLogicalClock::maximumLead;
         QTest::newRow("behind") << qint64(10) << qint64(1000);
-        QTest::newRow("an hour ahead") << qint64(1000 + 3'600'000) << qint64(1000 + 3'600'000);
-        QTest::newRow("exactly a day ahead") << qint64(1000 + day) << qint64(1000 + day);
-        QTest::newRow("a year ahead") << qint64(1000 + 365 * day) << qint64(1000 + day);
+        QTest::newRow("five minutes ahead") << qint64(1000 + 300'000) << qint64(1000 + 300'000);
+        QTest::newRow("exactly the lead ahead") << qint64(1000 + lead) << qint64(1000 + lead);
+        QTest::newRow("a day ahead") << qint64(1000 + 86'400'000) << qint64(1000 + lead);
+        QTest::newRow("in the year 6000") << qint64(127'000'000'000'000) << qint64(1000 + lead);
     }
 
-    // A remote write an hour ahead is followed; one a year ahead moves us by a day at most.
-    void clockFollowsARemoteButNeverMoreThanADayAhead()
+    // A remote write five minutes ahead is followed; one further ahead moves us by the lead at most.
+    void clockFollowsARemoteButNeverFurtherThanTheLead()
     {
         QFETCH(qint64, remoteWall);
         QFETCH(qint64, expectedWall);

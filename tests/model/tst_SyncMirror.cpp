@@ -113,10 +113,10 @@ private slots:
         QCOMPARE(m_target->files(), before);
     }
 
-    // A is an hour fast. B edits after seeing A's edit and still wins; A keeps its losing text.
+    // A is five minutes fast. B edits after seeing A's edit and still wins; A keeps its losing text.
     void editMadeAfterSeeingAnotherWinsDespiteSkew()
     {
-        Device a(*m_target, m_time, 3'600'000);
+        Device a(*m_target, m_time, 5 * 60'000);
         Device b(*m_target, m_time);
         a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("first")));
         a.sync();

@@ -2,6 +2,10 @@
 
 #include "model/sync/Snapshot.h"
 
+#include "model/HybridLogicalClock.h"
+
+#include <QDateTime>
+
 #include <algorithm>
 #include <set>
 
@@ -39,9 +43,14 @@ std::vector<std::vector<SyncOp>> chunked(std::vector<SyncOp> ops)
 }
 
 // Start of the line that ends just before `end` (which follows its newline).
-qint64 lineStartBefore(const QByteArray &data, qint64 end)
+Hlc newestStamp(const ReplicaState &state)
 {
-    return data.lastIndexOf('\n', end - 2) + 1;
+    Hlc newest;
+    for (const RecordFields &fields : state.records()) {
+        for (const auto &[field, reg] : fields)
+            newest = std::max(newest, reg.stamp.hlc);
+    }
+    return newest;
 }
 
 } // namespace
@@ -310,6 +319,10 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
             report.warnings.append(QStringLiteral("Skipped the unreadable snapshot %1 of %2.").arg(name, device));
             continue;
         }
+        if (const Hlc newest = newestStamp(snapshot->state); isAhead(newest)) {
+            report.warnings.append(aheadWarning(device, newest));
+            return;
+        }
         mergeSnapshotState(m_entity, m_state.shadow, std::move(snapshot->state), touched, revisions, placesChanged);
         m_seen = std::max(m_seen, snapshot->hlc);
         m_state.appliedSnapshots.insert(device, name);
@@ -373,17 +386,44 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
         data = whole.value();
     }
     const ReadResult read = readLines(data, skip, device);
-    for (const SyncLine &line : read.lines) {
+    // A line stamped too far ahead waits for our clock; the lines after it are read all the
+    // same, and the cursor stays before it so that it is read again.
+    size_t kept = read.lines.size();
+    std::int64_t lastSeq = cursor.lastSeq;
+    for (size_t i = 0; i < read.lines.size(); ++i) {
+        const SyncLine &line = read.lines[i];
+        lastSeq = std::max(lastSeq, line.seq);
+        if (isAhead(line.hlc)) {
+            if (kept == read.lines.size())
+                report.warnings.append(aheadWarning(device, line.hlc));
+            kept = std::min(kept, i);
+            continue;
+        }
         mergeLine(m_entity, m_state.shadow, line, touched, revisions, placesChanged);
         m_seen = std::max(m_seen, line.hlc);
         ++report.linesApplied;
     }
     if (read.stop != ReadStop::End && read.stop != ReadStop::Torn)
         report.warnings.append(QStringLiteral("Stopped at a bad line in %1 of %2.").arg(layout::segmentName(firstSeq), device));
-    if (!read.lines.empty()) {
-        const qint64 end = skip + read.consumed;
-        cursor = {base + lineStartBefore(data, end), read.lastChecksum, base + end, read.lines.back().seq};
+    cursor.lastSeq = lastSeq;
+    if (kept > 0) {
+        const qsizetype start = kept > 1 ? read.lineEnds[kept - 2] : skip;
+        cursor = {base + start, data.mid(start, lineChecksumChars), base + read.lineEnds[kept - 1], lastSeq};
     }
+}
+
+bool ContainerMirror::isAhead(const Hlc &hlc)
+{
+    return hlc.wallMs > m_local.wallMs() + HybridLogicalClock::maximumLead;
+}
+
+QString ContainerMirror::aheadWarning(const QString &device, const Hlc &hlc)
+{
+    const QString when = QDateTime::fromMSecsSinceEpoch(hlc.wallMs, Qt::UTC).toString(Qt::ISODate);
+    return QStringLiteral("Changes from %1 are stamped %2, more than %3 minutes ahead of this computer's clock; "
+                          "they wait until then.")
+        .arg(device, when)
+        .arg(HybridLogicalClock::maximumLead / 60'000);
 }
 
 bool ContainerMirror::applyToLocal(const LocalRead &local, const QSet<QString> &touched,

@@ -67,6 +67,9 @@ private:
     bool advanceContiguous(const QString &device, const std::map<std::int64_t, qint64> &segments);
     bool applyToLocal(const LocalRead &local, const QSet<QString> &touched, const std::vector<Revision> &revisions,
                       bool placesChanged, Report &report);
+    // Whether a remote clock is further ahead of ours than a clock may be: its writes wait.
+    bool isAhead(const Hlc &hlc);
+    static QString aheadWarning(const QString &device, const Hlc &hlc);
     void upload(Report &report);
     void compact(Report &report);
     QString ownDir() const;

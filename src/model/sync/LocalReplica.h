@@ -38,6 +38,8 @@ public:
     // The clock local saves are stamped with.
     virtual Hlc now() = 0;
     virtual void observe(const Hlc &remote) = 0;
+    // This machine's wall clock, in milliseconds since the epoch.
+    virtual std::int64_t wallMs() = 0;
 };
 
 } // namespace kestrova::sync

@@ -19,6 +19,7 @@ public:
                                            qint64 expectedToken) override;
     Hlc now() override { return Hlc::fromPacked(m_clock.tick()); }
     void observe(const Hlc &remote) override { m_clock.observe(remote.packed()); }
+    std::int64_t wallMs() override { return m_clock.wallMilliseconds(); }
 
     // Local edits, as the program's own windows make them.
     void put(const LocalRecord &record);

@@ -22,6 +22,7 @@ public:
                                            qint64 expectedToken) override;
     Hlc now() override;
     void observe(const Hlc &remote) override;
+    std::int64_t wallMs() override { return m_controller.clock().wallMilliseconds(); }
 
     // The store file's own connection, where the mirror keeps its state.
     SyncResult<sqlite::Connection *> connection();

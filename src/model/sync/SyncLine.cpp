@@ -9,7 +9,7 @@ namespace kestrova::sync {
 
 namespace {
 
-constexpr qsizetype checksumChars = 16;
+constexpr qsizetype checksumChars = lineChecksumChars;
 
 QByteArray encodeJson(const SyncLine &line)
 {
@@ -104,6 +104,7 @@ ReadResult readLines(QByteArrayView data, qsizetype offset, const QString &devic
         result.lastChecksum = raw.first(checksumChars).toByteArray();
         result.lines.push_back(std::move(*line));
         position = newline + 1;
+        result.lineEnds.push_back(position);
     }
     result.consumed = position - offset;
     return result;

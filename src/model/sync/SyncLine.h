@@ -39,6 +39,8 @@ struct SyncLine
 // The longest line a reader accepts; anything longer is treated as garbage.
 constexpr qsizetype maxLineBytes = 16 * 1024 * 1024;
 
+// A line starts with this many characters of checksum, then a space.
+constexpr qsizetype lineChecksumChars = 16;
 QByteArray lineChecksum(QByteArrayView json);
 // The whole line, newline included.
 QByteArray encodeLine(const SyncLine &line);
@@ -49,6 +51,7 @@ enum class ReadStop { End, Torn, BadChecksum, BadJson, OtherDevice, TooLong };
 struct ReadResult
 {
     std::vector<SyncLine> lines;
+    std::vector<qsizetype> lineEnds; // where each line ends in the data, its newline included
     qsizetype consumed = 0;     // bytes of whole, good lines from the start offset
     QByteArray lastChecksum;    // checksum of the last good line (empty when none)
     ReadStop stop = ReadStop::End;

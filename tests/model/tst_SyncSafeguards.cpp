@@ -1,0 +1,142 @@
+// What another device, a stranger with write access to the target, or a broken server can do
+// to this device's library through sync, and what it must not be able to do.
+#include "model/HybridLogicalClock.h"
+#include "model/sync/ContainerMirror.h"
+#include "model/sync/MemoryLocalReplica.h"
+#include "model/sync/MemoryTransport.h"
+#include "model/sync/SyncLayout.h"
+#include "model/sync/SyncLine.h"
+
+#include <QTest>
+
+#include <memory>
+
+using namespace kestrova;
+using namespace kestrova::sync;
+
+namespace {
+
+const QString container = containerName(Entity::Snippet);
+const QString stranger = QStringLiteral("0BADC0DE-0000-4000-8000-000000000001");
+constexpr qint64 minute = 60'000;
+constexpr qint64 start = 1'766'059'200'000;
+
+LocalRecord snippet(const QString &id, int order, const QString &content)
+{
+    return {id,
+            {{QStringLiteral("title"), QJsonValue()},
+             {QStringLiteral("content"), content},
+             {QStringLiteral("isFolder"), false},
+             {QStringLiteral("expanded"), false},
+             {QStringLiteral("timestamp"), QJsonValue()},
+             {QStringLiteral("inFolder"), QJsonValue()}},
+            order};
+}
+
+struct Device
+{
+    Device(SyncTransport &target, std::int64_t &time)
+        : local([&time] { return time; })
+        , mirror(std::make_unique<ContainerMirror>(Entity::Snippet, local, state, target, QStringLiteral("m")))
+    {
+    }
+
+    ContainerMirror::Report sync() { return mirror->runCycle(); }
+    QString content(const QString &id) const
+    {
+        return local.records().value(id).fields.value(QStringLiteral("content")).toString();
+    }
+
+    MemoryLocalReplica local;
+    MemorySyncStateStore state;
+    std::unique_ptr<ContainerMirror> mirror;
+};
+
+// Lines as another device (or someone posing as one) writes them into its folder.
+QByteArray lines(const std::vector<SyncLine> &written)
+{
+    QByteArray data;
+    for (const SyncLine &line : written)
+        data += encodeLine(line);
+    return data;
+}
+
+SyncLine contentLine(std::int64_t seq, std::int64_t wallMs, const QString &id, const QString &content)
+{
+    return {stranger, seq, {wallMs, 0},
+            {{id, QStringLiteral("content"), content}, {id, QStringLiteral("sortKey"), QStringLiteral("h")}}};
+}
+
+QString strangerFile(const QString &name)
+{
+    return layout::deviceDir(container, stranger) + QLatin1Char('/') + name;
+}
+
+bool mentions(const QStringList &warnings, const QString &text)
+{
+    return std::any_of(warnings.begin(), warnings.end(), [&](const QString &warning) { return warning.contains(text); });
+}
+
+} // namespace
+
+class SyncSafeguardsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_target = std::make_unique<MemoryTransport>();
+        m_time = start;
+    }
+
+    void clocksFarAheadWait_data()
+    {
+        QTest::addColumn<qint64>("ahead");
+        QTest::addColumn<bool>("waits");
+        QTest::newRow("nine minutes") << 9 * minute << false;
+        QTest::newRow("eleven minutes") << 11 * minute << true;
+        QTest::newRow("the year 6000") << qint64(127'000'000'000'000) - start << true;
+    }
+
+    // A line stamped too far ahead waits unapplied (with a warning), the rest of its segment is
+    // read, our clock moves by the lead at most, and the user's later edit is not undone.
+    void clocksFarAheadWait()
+    {
+        QFETCH(qint64, ahead);
+        QFETCH(bool, waits);
+        Device here(*m_target, m_time);
+        here.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("mine")));
+        QVERIFY(here.sync().ok);
+        m_target->files()[strangerFile(layout::segmentName(1))] =
+            lines({contentLine(1, m_time + ahead, QStringLiteral("s1"), QStringLiteral("from the future")),
+                   contentLine(2, m_time, QStringLiteral("s2"), QStringLiteral("on time"))});
+        const auto report = here.sync();
+        QVERIFY(report.ok);
+        QCOMPARE(here.content(QStringLiteral("s2")), QStringLiteral("on time"));
+        QCOMPARE(here.content(QStringLiteral("s1")), waits ? QStringLiteral("mine") : QStringLiteral("from the future"));
+        QCOMPARE(mentions(report.warnings, QStringLiteral("ahead of this computer's clock")), waits);
+        QVERIFY(here.local.now().wallMs <= m_time + HybridLogicalClock::maximumLead);
+        if (!waits)
+            return;
+
+        m_time += minute / 2;
+        here.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("edited again")));
+        QVERIFY(here.sync().ok);
+        QVERIFY(here.sync().ok);
+        QCOMPARE(here.content(QStringLiteral("s1")), QStringLiteral("edited again"));
+        // Once our clock is within the lead of it, the waiting line is applied like any other.
+        if (ahead < 20 * minute) {
+            m_time += ahead;
+            QVERIFY(here.sync().ok);
+            QCOMPARE(here.content(QStringLiteral("s1")), QStringLiteral("from the future"));
+        }
+    }
+
+private:
+    std::unique_ptr<MemoryTransport> m_target;
+    std::int64_t m_time = 0;
+};
+
+QTEST_GUILESS_MAIN(SyncSafeguardsTest)
+#include "tst_SyncSafeguards.moc"
