@@ -261,7 +261,7 @@ std::unique_ptr<QWidget> Application::onboardingContent()
     return view;
 }
 
-// The snippet editor on a root that refuses text dropped where nothing more specific takes it,
+// The snippet editor on a root that refuses its rows dropped where nothing more specific takes them,
 // clearing the record being dragged.
 std::unique_ptr<QWidget> Application::editorContent()
 {
@@ -269,7 +269,7 @@ std::unique_ptr<QWidget> Application::editorContent()
     auto *layout = new QVBoxLayout(root.get());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new EditorWindow(viewContext(), *m_dragging));
-    auto *fallback = new DropFallback([this] { m_dragging->clear(); }, false, root.get());
+    auto *fallback = new DropFallback([this] { m_dragging->clear(); }, root.get());
     fallback->watch(root.get());
     return root;
 }

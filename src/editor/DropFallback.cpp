@@ -3,15 +3,13 @@
 #include "editor/RowDragData.h"
 
 #include <QDropEvent>
-#include <QMimeData>
 #include <QWidget>
 
 namespace kestrova {
 
-DropFallback::DropFallback(std::function<void()> onDrop, bool rowDragsOnly, QObject *parent)
+DropFallback::DropFallback(std::function<void()> onDrop, QObject *parent)
     : QObject(parent)
     , m_onDrop(std::move(onDrop))
-    , m_rowDragsOnly(rowDragsOnly)
 {
 }
 
@@ -27,9 +25,7 @@ bool DropFallback::eventFilter(QObject *watched, QEvent *event)
     if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
         return QObject::eventFilter(watched, event);
     auto *drop = static_cast<QDropEvent *>(event);
-    const QMimeData *data = drop->mimeData();
-    const bool taken = data && data->hasText() && (!m_rowDragsOnly || rowDragSerial(data));
-    if (!taken)
+    if (!rowDragSerial(drop->mimeData()))
         return QObject::eventFilter(watched, event);
     if (type != QEvent::Drop) {
         drop->acceptProposedAction();

@@ -71,10 +71,10 @@ EditorWindow::EditorWindow(ObjectContext &viewContext, DraggingCell &dragging, Q
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({215, 485});
 
-    m_columnFallback = new DropFallback([this] { m_model.dropOutsideRows(); }, true, this);
+    m_columnFallback = new DropFallback([this] { m_model.dropOutsideRows(); }, this);
     m_columnFallback->watch(m_list);
     m_columnFallback->watch(m_detailColumn);
-    m_rootFallback = new DropFallback([&dragging] { dragging.clear(); }, false, this);
+    m_rootFallback = new DropFallback([&dragging] { dragging.clear(); }, this);
     m_rootFallback->watch(this);
 
     connect(&m_model, &EditorWindowModel::selectionChanged, this, &EditorWindow::showSelection);

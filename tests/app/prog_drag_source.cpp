@@ -1,39 +1,44 @@
-// Another application for the end-to-end tests: a small window that starts a drag of plain text
-// (its first argument) when the mouse is pressed in it. Prints "window ID" once it is shown.
+// Another application for the end-to-end tests: a text box holding its first argument, all of it
+// selected, that drags the selection when the mouse is pressed in it, as text boxes do: copy or
+// move, and on a move it deletes what it dragged. Prints "window ID" once it is shown, and after
+// each drag "dropped accepted|refused" and "text TEXT" (what the box still holds).
 #include <QApplication>
 #include <QDrag>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QWidget>
 
 #include <cstdio>
 
 namespace {
 
-class DragSource : public QWidget
+class DragSource : public QLineEdit
 {
 public:
-    explicit DragSource(QString text)
-        : m_text(std::move(text))
+    explicit DragSource(const QString &text)
+        : QLineEdit(text)
     {
         setWindowTitle(QStringLiteral("Drag source"));
         resize(160, 120);
+        selectAll();
     }
 
 protected:
     void mousePressEvent(QMouseEvent *) override
     {
+        const int start = selectionStart();
+        const qsizetype length = selectedText().size();
         auto *drag = new QDrag(this);
         auto *mime = new QMimeData;
-        mime->setText(m_text);
+        mime->setText(selectedText());
         drag->setMimeData(mime);
         const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction);
-        std::printf("dropped %s\n", action == Qt::IgnoreAction ? "refused" : "accepted");
+        if (action == Qt::MoveAction)
+            setText(text().remove(start, length));
+        std::printf("dropped %s\ntext %s\n", action == Qt::IgnoreAction ? "refused" : "accepted", qPrintable(text()));
         std::fflush(stdout);
+        selectAll();
     }
-
-private:
-    QString m_text;
 };
 
 } // namespace
