@@ -28,10 +28,6 @@
 #include "platform/ShortcutRegistration.h"
 #include "platform/SystemPasteboard.h"
 #include "platform/Updater.h"
-#include "platform/x11/X11ActiveWindow.h"
-#include "platform/x11/X11Connection.h"
-#include "platform/x11/X11GlobalShortcuts.h"
-#include "platform/x11/X11KeySynthesizer.h"
 #include "settings/FirstLoadView.h"
 #include "settings/SettingsView.h"
 
@@ -52,6 +48,7 @@ Application::Application(QObject *parent)
 {
     setUpPersistence();
     createPreferenceCells();
+    chooseDesktop();
     createUpdater();
     createPanel();
     establishDevice();
@@ -86,6 +83,13 @@ void Application::createPreferenceCells()
     m_loginItem = std::make_unique<AutostartLoginItem>();
 }
 
+void Application::chooseDesktop()
+{
+    m_desktop = chooseDesktopBackends(*m_shortcuts);
+    if (!m_desktop.notice.isEmpty())
+        std::fprintf(stderr, "kestrova: %s\n", qPrintable(m_desktop.notice));
+}
+
 void Application::createUpdater()
 {
     m_updaterController = UpdaterController::create(*m_preferences, QCoreApplication::applicationVersion());
@@ -100,7 +104,8 @@ SettingsFacilities Application::settingsFacilities()
 
 void Application::createPanel()
 {
-    m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu);
+    m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu, *m_desktop.panelKeyboard,
+                                               *m_desktop.compositor);
 }
 
 void Application::establishDevice()
@@ -145,29 +150,18 @@ void Application::registerShortcuts()
     m_shortcuts->define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
 
     m_registration = std::make_unique<ShortcutRegistration>();
-    if (xcb_connection_t *connection = x11::connection()) {
-        m_synthesizer = std::make_unique<X11KeySynthesizer>(connection);
-        m_activeWindow = std::make_unique<X11ActiveWindow>(connection);
-        m_globalShortcuts = std::make_unique<X11GlobalShortcuts>(connection, *m_shortcuts);
-    } else {
-        std::fprintf(stderr, "kestrova: not on an X11 display; global shortcuts are off "
-                             "(bind \"kestrova menu\" and \"kestrova add\" in the desktop's own shortcuts)\n");
-        m_synthesizer = std::make_unique<MemoryKeySynthesizer>();
-        m_activeWindow = std::make_unique<MemoryActiveWindow>();
-        m_globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(*m_shortcuts);
-    }
-    connect(m_globalShortcuts.get(), &GlobalShortcuts::registrationFailed, this,
+    connect(m_desktop.globalShortcuts.get(), &GlobalShortcuts::registrationFailed, this,
             &Application::reportShortcutProblem);
-    connect(m_globalShortcuts.get(), &GlobalShortcuts::registered, m_registration.get(),
+    connect(m_desktop.globalShortcuts.get(), &GlobalShortcuts::registered, m_registration.get(),
             [this](const QString &name) { m_registration->reportRegistered(name); });
-    connect(m_registration.get(), &ShortcutRegistration::recordingChanged, m_globalShortcuts.get(),
+    connect(m_registration.get(), &ShortcutRegistration::recordingChanged, m_desktop.globalShortcuts.get(),
             &GlobalShortcuts::setSuspended);
 
     auto terminalClasses = std::make_shared<Preference<QString>>(prefs::terminalClassesCell(*m_preferences));
     m_pasteMenu = std::make_unique<PasteMenuHost>(PasteMenuHost::Parts{
         *m_window,
-        *m_synthesizer,
-        *m_activeWindow,
+        *m_desktop.keySynthesizer,
+        *m_desktop.activeWindow,
         [this] { return panelMenuEnvironment(); },
         [this] { openAddSnippetWindow(true, viewContext(), m_pasteboard.get()); },
         [terminalClasses] { return parseWindowClasses(terminalClasses->value()); },
@@ -181,8 +175,8 @@ void Application::registerShortcuts()
             return keys;
         },
     });
-    m_globalShortcuts->onKeyDown(shortcuts::contextHotKey, [this] { openPasteMenu(); });
-    m_globalShortcuts->onKeyUp(shortcuts::addHotKey, [this] { copyAndAdd(); });
+    m_desktop.globalShortcuts->onKeyDown(shortcuts::contextHotKey, [this] { openPasteMenu(); });
+    m_desktop.globalShortcuts->onKeyUp(shortcuts::addHotKey, [this] { copyAndAdd(); });
 }
 
 void Application::reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem)
@@ -299,7 +293,7 @@ void Application::openFirstRunIfDue()
     if (!m_firstLoad->value())
         return;
     QWidget *window = hostInWindow(onboardingContent(), QStringLiteral("Kestrova Setup"),
-                                   QStringLiteral("first-run"), false, true);
+                                   QStringLiteral("first-run"), false, true, *m_desktop.compositor);
     centreWindow(*window);
     raiseWindow(*window);
 }
@@ -340,13 +334,14 @@ void Application::declareScenes()
 
 void Application::buildScenes()
 {
-    m_scenes = std::make_unique<SceneWindows>();
+    m_scenes = std::make_unique<SceneWindows>(*m_desktop.compositor);
     m_dragging = std::make_unique<DraggingCell>();
     declareScenes();
-    m_trayMenu = std::make_unique<TrayMenuHost>(TrayMenuHost::Parts{
+    TrayMenuHost::Parts trayParts{
         [this] { return trayMenuEnvironment(); },
         [this] { installPendingPasteObserver(); },
-    });
+    };
+    m_trayMenu = std::make_unique<TrayMenuHost>(std::move(trayParts), *m_desktop.panelKeyboard, *m_desktop.compositor);
     m_tray = std::make_unique<TrayItem>();
     connect(m_tray.get(), &TrayItem::quitRequested, this, &Application::quitRequested);
     connect(m_tray.get(), &TrayItem::activated, this, &Application::openTrayMenu);
@@ -373,7 +368,7 @@ MenuEnvironment Application::trayMenuEnvironment()
 
 void Application::openTrayMenu(const QRect &iconGeometry)
 {
-    m_trayFront = m_activeWindow->front();
+    m_trayFront = m_desktop.activeWindow->front();
     m_trayMenu->open(iconGeometry);
 }
 

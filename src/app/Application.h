@@ -1,8 +1,7 @@
 #pragma once
 
 #include "model/sync/SyncService.h"
-#include "platform/ActiveWindow.h"
-#include "platform/GlobalShortcuts.h"
+#include "platform/DesktopBackends.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
 #include "platform/ShortcutStore.h"
@@ -16,14 +15,11 @@ class QWidget;
 
 namespace kestrova {
 
-class ActiveWindow;
 class ClipboardRecorder;
 class DraggingCell;
 class ClipRecordingQueue;
 class FloatingPanel;
-class GlobalShortcuts;
 class InstanceService;
-class KeySynthesizer;
 class LoginItem;
 struct MenuEnvironment;
 class PasteMenuHost;
@@ -75,6 +71,7 @@ signals:
 private:
     void setUpPersistence();      // 1
     void createPreferenceCells(); // 2
+    void chooseDesktop();         // 2b: the desktop's facilities for this session
     void createUpdater();         // 3
     void createPanel();           // 4
     void establishDevice();       // 5
@@ -101,6 +98,7 @@ private:
     std::unique_ptr<Preference<QString>> m_deviceCell;
     std::unique_ptr<Preference<bool>> m_firstLoad;
     std::unique_ptr<ShortcutStore> m_shortcuts;
+    DesktopBackends m_desktop;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<UpdaterController> m_updaterController; // none without a configured feed
     std::unique_ptr<SystemPasteboard> m_pasteboard;
@@ -111,10 +109,7 @@ private:
     std::unique_ptr<SnippetSearch> m_snippetSearch;
     std::unique_ptr<TrayItem> m_tray;
     std::unique_ptr<FloatingPanel> m_window;
-    std::unique_ptr<KeySynthesizer> m_synthesizer;
-    std::unique_ptr<ActiveWindow> m_activeWindow;
     std::unique_ptr<ShortcutRegistration> m_registration;
-    std::unique_ptr<GlobalShortcuts> m_globalShortcuts;
     std::unique_ptr<PasteMenuHost> m_pasteMenu;
     std::unique_ptr<SceneWindows> m_scenes;
     std::unique_ptr<DraggingCell> m_dragging; // the record dragged in the editor window

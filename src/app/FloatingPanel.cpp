@@ -1,23 +1,23 @@
 #include "app/FloatingPanel.h"
 
-#include "app/VisualEffect.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/Compositor.h"
+#include "platform/PanelKeyboard.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
-#include <QVBoxLayout>
-
-#include <xcb/xcb.h>
+#include <QWindow>
 
 namespace kestrova {
 
-FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, QWidget *parent)
+FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard,
+                             const Compositor &compositor, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
     , m_isPresented(isPresented)
+    , m_keyboard(keyboard)
     , m_anchor(contentRect.topLeft())
 {
-    if (VisualEffect::wantsTranslucency())
+    if (compositor.isRunning())
         setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(contentRect);
     setFocusPolicy(Qt::StrongFocus);
@@ -56,22 +56,9 @@ void FloatingPanel::orderFront()
 {
     show();
     raise();
-    grabKeyboardNow();
-}
-
-void FloatingPanel::grabKeyboardNow()
-{
-    // Qt takes the popup's grab only once the mapping has come back from the server; keys typed
-    // in between would still go to the front application. The map request is already out on
-    // this connection, so the window is viewable when the server reads the grab. Qt's own grab
-    // later renews it, and its ungrab at the close ends both.
-    xcb_connection_t *connection = x11::connection();
-    if (!connection)
-        return;
-    const xcb_grab_keyboard_cookie_t cookie = xcb_grab_keyboard(
-        connection, 1, xcb_window_t(winId()), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-    xcb_discard_reply(connection, cookie.sequence);
-    xcb_flush(connection);
+    // Now, not when Qt takes the popup's grab once the mapping is done: keys typed in between
+    // would still go to the application in front.
+    m_keyboard.grab(*windowHandle());
 }
 
 void FloatingPanel::makeKeyWindow()

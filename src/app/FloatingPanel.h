@@ -6,6 +6,9 @@
 
 namespace kestrova {
 
+class Compositor;
+class PanelKeyboard;
+
 // The borderless panel the paste menu opens in. It is an X11 popup, as menus are: an
 // override-redirect window above every other window (full-screen ones included) that grabs
 // keyboard and pointer, so the keys reach it while the application in front stays the active
@@ -20,8 +23,10 @@ class FloatingPanel : public QWidget
 {
     Q_OBJECT
 public:
-    // isPresented: the owner's flag, true while the panel is shown.
-    FloatingPanel(const QRect &contentRect, bool &isPresented, QWidget *parent = nullptr);
+    // isPresented: the owner's flag, true while the panel is shown. keyboard takes the keys for
+    // the panel as it shows; compositor tells whether it may be translucent.
+    FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard, const Compositor &compositor,
+                  QWidget *parent = nullptr);
     ~FloatingPanel() override;
 
     // Takes ownership of content and replaces (and deletes) the previous one; null empties the panel.
@@ -46,9 +51,9 @@ protected:
 
 private:
     void followContent();
-    void grabKeyboardNow();
 
     bool &m_isPresented;
+    PanelKeyboard &m_keyboard;
     QPointer<QWidget> m_content;
     QPoint m_anchor;
 };

@@ -1,12 +1,19 @@
 #include "app/SceneWindows.h"
 
 #include "app/VisualEffect.h"
+#include "platform/Compositor.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QVBoxLayout>
 
 namespace kestrova {
+
+SceneWindows::SceneWindows(const Compositor &compositor, QObject *parent)
+    : QObject(parent)
+    , m_compositor(compositor)
+{
+}
 
 SceneWindows::~SceneWindows()
 {
@@ -47,7 +54,7 @@ QList<QWidget *> SceneWindows::windows(const QString &identifier) const
 QWidget *SceneWindows::create(const Scene &scene)
 {
     QWidget *window = hostInWindow(scene.content(), scene.title, scene.identifier, scene.sizedToContent,
-                                   scene.translucent);
+                                   scene.translucent, m_compositor);
     centreWindow(*window);
     auto &open = m_open[scene.identifier];
     open.removeAll(nullptr);
@@ -56,11 +63,11 @@ QWidget *SceneWindows::create(const Scene &scene)
 }
 
 QWidget *hostInWindow(std::unique_ptr<QWidget> content, const QString &title, const QString &role,
-                      bool sizedToContent, bool translucent)
+                      bool sizedToContent, bool translucent, const Compositor &compositor)
 {
-    QWidget *window = translucent ? new VisualEffect : new QWidget;
+    QWidget *window = translucent ? new VisualEffect(compositor) : new QWidget;
     window->setWindowFlags(Qt::Window);
-    if (translucent && VisualEffect::wantsTranslucency())
+    if (translucent && compositor.isRunning())
         window->setAttribute(Qt::WA_TranslucentBackground);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(role);

@@ -12,6 +12,8 @@
 
 namespace kestrova {
 
+class Compositor;
+
 // A declared window: created when it is opened, destroyed when it is closed, its content built
 // anew each time.
 struct Scene
@@ -33,7 +35,8 @@ class SceneWindows : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    // compositor: whether the translucent scenes may be see-through.
+    explicit SceneWindows(const Compositor &compositor, QObject *parent = nullptr);
     ~SceneWindows() override;
 
     void declare(Scene scene);
@@ -51,14 +54,16 @@ signals:
 private:
     QWidget *create(const Scene &scene);
 
+    const Compositor &m_compositor;
     QHash<QString, Scene> m_scenes;
     QHash<QString, QList<QPointer<QWidget>>> m_open;
 };
 
 // A new top-level window (deleted when closed) showing content, not shown yet. Its role is the
-// X11 window role; a translucent one has the translucent background behind the content.
+// X11 window role; a translucent one has the translucent background behind the content, see-through
+// when the compositor runs.
 QWidget *hostInWindow(std::unique_ptr<QWidget> content, const QString &title, const QString &role,
-                      bool sizedToContent, bool translucent);
+                      bool sizedToContent, bool translucent, const Compositor &compositor);
 
 // Brings a window to the front and gives it the keyboard.
 void raiseWindow(QWidget &window);

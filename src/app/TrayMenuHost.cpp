@@ -20,8 +20,9 @@ constexpr int innerMargin = 1;
 class TrayMenuContent : public VisualEffect
 {
 public:
-    TrayMenuContent(MenuView *menu, std::function<void()> resized)
-        : m_menu(menu)
+    TrayMenuContent(MenuView *menu, const Compositor &compositor, std::function<void()> resized)
+        : VisualEffect(compositor)
+        , m_menu(menu)
         , m_resized(std::move(resized))
     {
         menu->setParent(this);
@@ -78,10 +79,11 @@ QPoint trayMenuTopLeft(const QRect &icon, const QRect &available, QSize menu)
     return {x, std::clamp(y, available.top(), std::max(available.top(), available.bottom() + 1 - menu.height()))};
 }
 
-TrayMenuHost::TrayMenuHost(Parts parts, QObject *parent)
+TrayMenuHost::TrayMenuHost(Parts parts, PanelKeyboard &keyboard, const Compositor &compositor, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
-    , m_window(QRect(0, 0, MenuView::rootWidth, MenuView::rootMinimumHeight), m_presented)
+    , m_compositor(compositor)
+    , m_window(QRect(0, 0, MenuView::rootWidth, MenuView::rootMinimumHeight), m_presented, keyboard, compositor)
 {
     m_window.setObjectName(QStringLiteral("tray-menu"));
     m_window.setWindowTitle(QStringLiteral("Kestrova"));
@@ -113,7 +115,7 @@ void TrayMenuHost::open(const QRect &iconGeometry)
     auto *controls = new MenuControls;
     auto *view = new MenuView(*controls, false, nullptr, std::move(environment));
     controls->setParent(view);
-    auto *content = new TrayMenuContent(view, [this] { placePage(); });
+    auto *content = new TrayMenuContent(view, m_compositor, [this] { placePage(); });
     m_icon = icon;
     m_available = screen->availableGeometry();
     const QPoint topLeft = trayMenuTopLeft(icon, m_available, content->sizeHint());

@@ -32,7 +32,8 @@ public:
         std::function<void()> cameOnScreen;
     };
 
-    explicit TrayMenuHost(Parts parts, QObject *parent = nullptr);
+    // keyboard and compositor serve the menu's window (see FloatingPanel).
+    TrayMenuHost(Parts parts, PanelKeyboard &keyboard, const Compositor &compositor, QObject *parent = nullptr);
 
     // Opens the menu under the tray icon at iconGeometry (empty: at the pointer).
     void open(const QRect &iconGeometry);
@@ -48,6 +49,7 @@ private:
     void placePage();
 
     Parts m_parts;
+    const Compositor &m_compositor;
     bool m_presented = false;
     bool m_pagePlaced = false;
     QRect m_icon;

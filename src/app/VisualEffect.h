@@ -4,17 +4,16 @@
 
 namespace kestrova {
 
+class Compositor;
+
 // The background behind our windows' content: the palette's window colour, slightly see-through
 // where a compositor runs (a top level that shows one must be created with
-// Qt::WA_TranslucentBackground, see wantsTranslucency()).
+// Qt::WA_TranslucentBackground when compositor.isRunning()).
 class VisualEffect : public QWidget
 {
     Q_OBJECT
 public:
-    explicit VisualEffect(QWidget *parent = nullptr);
-
-    // Whether a compositor draws translucent windows on this desktop right now.
-    static bool wantsTranslucency();
+    explicit VisualEffect(const Compositor &compositor, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,4 +1,5 @@
 #include "app/SceneWindows.h"
+#include "platform/Compositor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,6 +16,8 @@ private slots:
     void sizedToContentCannotGrow();
     void closedWindowIsRebuiltFresh();
     void unknownIdentifierOpensNothing();
+    void translucentOnlyOverACompositor_data();
+    void translucentOnlyOverACompositor();
 
 private:
     static Scene scene(const QString &identifier, Scene::Kind kind, int *built = nullptr)
@@ -36,7 +39,8 @@ private:
 
 void TestSceneWindows::windowOpensOnceAndIsRaised()
 {
-    SceneWindows scenes;
+    MemoryCompositor compositor;
+    SceneWindows scenes(compositor);
     int built = 0;
     scenes.declare(scene(QStringLiteral("kestrova"), Scene::Kind::Window, &built));
     QWidget *first = scenes.open(QStringLiteral("kestrova"));
@@ -53,7 +57,8 @@ void TestSceneWindows::windowOpensOnceAndIsRaised()
 
 void TestSceneWindows::windowGroupOpensANewWindowEachTime()
 {
-    SceneWindows scenes;
+    MemoryCompositor compositor;
+    SceneWindows scenes(compositor);
     scenes.declare(scene(QStringLiteral("add-snippet"), Scene::Kind::WindowGroup));
     QWidget *first = scenes.open(QStringLiteral("add-snippet"));
     QWidget *second = scenes.open(QStringLiteral("add-snippet"));
@@ -63,7 +68,8 @@ void TestSceneWindows::windowGroupOpensANewWindowEachTime()
 
 void TestSceneWindows::sizedToContentCannotGrow()
 {
-    SceneWindows scenes;
+    MemoryCompositor compositor;
+    SceneWindows scenes(compositor);
     Scene fixed = scene(QStringLiteral("settings"), Scene::Kind::Window);
     fixed.sizedToContent = true;
     scenes.declare(fixed);
@@ -79,7 +85,8 @@ void TestSceneWindows::sizedToContentCannotGrow()
 
 void TestSceneWindows::closedWindowIsRebuiltFresh()
 {
-    SceneWindows scenes;
+    MemoryCompositor compositor;
+    SceneWindows scenes(compositor);
     int built = 0;
     scenes.declare(scene(QStringLiteral("kestrova"), Scene::Kind::Window, &built));
     QPointer<QWidget> first = scenes.open(QStringLiteral("kestrova"));
@@ -92,8 +99,33 @@ void TestSceneWindows::closedWindowIsRebuiltFresh()
 
 void TestSceneWindows::unknownIdentifierOpensNothing()
 {
-    SceneWindows scenes;
+    MemoryCompositor compositor;
+    SceneWindows scenes(compositor);
     QCOMPARE(scenes.open(QStringLiteral("nope")), nullptr);
+}
+
+void TestSceneWindows::translucentOnlyOverACompositor_data()
+{
+    QTest::addColumn<bool>("translucentScene");
+    QTest::addColumn<bool>("compositorRunning");
+    QTest::addColumn<bool>("translucentWindow");
+    QTest::newRow("translucent scene, compositor") << true << true << true;
+    // Without a compositor a see-through window would show black where it paints nothing.
+    QTest::newRow("translucent scene, no compositor") << true << false << false;
+    QTest::newRow("opaque scene, compositor") << false << true << false;
+}
+
+void TestSceneWindows::translucentOnlyOverACompositor()
+{
+    QFETCH(bool, translucentScene);
+    QFETCH(bool, compositorRunning);
+    MemoryCompositor compositor(compositorRunning);
+    SceneWindows scenes(compositor);
+    Scene declared = scene(QStringLiteral("kestrova"), Scene::Kind::Window);
+    declared.translucent = translucentScene;
+    scenes.declare(declared);
+    QWidget *window = scenes.open(QStringLiteral("kestrova"));
+    QTEST(window->testAttribute(Qt::WA_TranslucentBackground), "translucentWindow");
 }
 
 QTEST_MAIN(TestSceneWindows)

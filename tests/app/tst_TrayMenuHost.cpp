@@ -1,4 +1,6 @@
 #include "app/TrayMenuHost.h"
+#include "platform/Compositor.h"
+#include "platform/PanelKeyboard.h"
 
 #include <QTest>
 
@@ -33,13 +35,19 @@ void TestTrayMenuHost::opensTheTrayRowsAndObservesPastes()
 {
     int shown = 0;
     bool dismissed = false;
+    MemoryPanelKeyboard keyboard;
+    MemoryCompositor compositor;
     TrayMenuHost host({[&] {
                            MenuEnvironment environment;
                            environment.actions.quit = [&] { dismissed = true; };
                            return environment;
                        },
-                       [&] { ++shown; }});
+                       [&] { ++shown; }},
+                      keyboard, compositor);
     host.open(QRect(100, 0, 22, 22));
+    // The window takes the keyboard as it shows, not only once the desktop has mapped it.
+    QCOMPARE(keyboard.grabs().size(), 1);
+    QCOMPARE(keyboard.grabs().first(), host.window().windowHandle());
     QVERIFY(host.menu());
     QVERIFY(!host.menu()->model().contextMenu());
     using Kind = MenuRow::Kind;

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QWindow>
+
+namespace kestrova {
+
+// Gives a panel (the paste menu, the tray's menu) every key the moment it is on screen, without
+// making it the active window: the application in front keeps its focus, so a paste still lands
+// there once the panel closes.
+class PanelKeyboard
+{
+public:
+    virtual ~PanelKeyboard() = default;
+
+    // Takes the keyboard for window, which has just been asked to show. Closing the window ends it.
+    virtual void grab(QWindow &window) = 0;
+};
+
+// Remembers the windows it was asked to grab for (tests).
+class MemoryPanelKeyboard : public PanelKeyboard
+{
+public:
+    void grab(QWindow &window) override { m_grabs.append(&window); }
+
+    const QList<QPointer<QWindow>> &grabs() const { return m_grabs; }
+
+private:
+    QList<QPointer<QWindow>> m_grabs;
+};
+
+} // namespace kestrova
