@@ -160,7 +160,7 @@ private slots:
         for (int i = 0; i < 500; ++i)
             local.push_back(snippet(QStringLiteral("s%1").arg(i, 4, 10, QLatin1Char('0')), i));
         const std::vector<SyncOp> inserts = localChanges(Entity::Snippet, shadow, local, {100, 0});
-        QCOMPARE(inserts.size(), size_t(500 * 7));
+        QCOMPARE(inserts.size(), size_t(500 * 2)); // content and place: empty fields are not sent
         absorb(Entity::Snippet, shadow, inserts, 100);
         QVERIFY(localChanges(Entity::Snippet, shadow, local, {101, 0}).empty());
 

@@ -131,6 +131,13 @@ bool isValidValue(Entity entity, const QString &field, const QJsonValue &value)
     return plainFields(entity).contains(field) && isTextOrNull(value);
 }
 
+QJsonValue absentValue(Entity entity, const QString &field)
+{
+    if (entity == Entity::Snippet && (field == QLatin1String("isFolder") || field == QLatin1String("expanded")))
+        return false;
+    return QJsonValue();
+}
+
 bool isLive(Entity entity, const ReplicaState &shadow, const QString &id)
 {
     return !shadow.isDeleted(id) && shadow.value(id, placeField(entity)).isString();
@@ -146,11 +153,13 @@ std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, cons
         localIds.insert(record.id);
         if (shadow.isDeleted(record.id))
             continue; // deleted elsewhere; the next merge removes it here
-        const bool live = isLive(entity, shadow, record.id);
         const RecordFields *known = shadow.record(record.id);
         for (const QString &field : fields) {
             const QJsonValue value = plainValue(record.fields, field);
-            if (!live || registered(*known, field) != value)
+            const QJsonValue received = known ? registered(*known, field) : QJsonValue(QJsonValue::Undefined);
+            // A field never received holds the local store's empty value; that is no write of
+            // the user's, and sending it would overwrite a value on its way from another device.
+            if (received.isUndefined() ? value != absentValue(entity, field) : received != value)
                 ops.push_back({record.id, field, value});
         }
     }
@@ -245,7 +254,7 @@ LocalPatch patchFor(Entity entity, const ReplicaState &shadow, const QSet<QStrin
         const RecordFields &fields = *shadow.record(id);
         patch.upserts.push_back({id, filledPlainFields(entity, [&](qsizetype index) {
                                      const auto found = fields.find(keys[index]);
-                                     return found == fields.end() ? QJsonValue() : found->second.value;
+                                     return found == fields.end() ? absentValue(entity, keys[index]) : found->second.value;
                                  }), 0});
     }
     return patch;

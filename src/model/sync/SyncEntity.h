@@ -70,6 +70,9 @@ struct Revision
 std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
                                  const Hlc &now, const std::optional<QSet<QString>> &deletable = std::nullopt);
 
+// What the local store holds for a field that has no value: false for a flag, null otherwise.
+QJsonValue absentValue(Entity entity, const QString &field);
+
 // Whether the shadow holds a live record for id (not deleted, with a place).
 bool isLive(Entity entity, const ReplicaState &shadow, const QString &id);
 
