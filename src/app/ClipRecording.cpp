@@ -2,6 +2,7 @@
 
 #include "model/ObjectContext.h"
 #include "model/PersistenceController.h"
+#include "model/TextLimit.h"
 
 #include <QUuid>
 
@@ -43,6 +44,12 @@ ClipRecordingQueue::~ClipRecordingQueue()
 
 void ClipRecordingQueue::record(const QString &text, int limit, const QString &device)
 {
+    if (!fitsTextLimit(text)) {
+        qWarning("history: a copied text of %lld bytes is not recorded: it is larger than %s, the largest text "
+                 "Kestrova keeps",
+                 static_cast<long long>(utf8Size(text)), qPrintable(maxTextSize()));
+        return;
+    }
     m_idle.start();
     m_thread.start([this, text, limit, device] {
         if (!m_context || m_context->refresh(Entity::Clip))

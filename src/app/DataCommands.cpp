@@ -8,6 +8,7 @@
 #include "model/DisplayName.h"
 #include "model/PersistenceController.h"
 #include "model/StoreLocation.h"
+#include "model/TextLimit.h"
 #include "platform/Preferences.h"
 
 #include <QJsonArray>
@@ -86,6 +87,10 @@ CommandOutcome addSnippetCommand(const Command &command, const QByteArray &input
     const auto content = decodeUtf8(input);
     if (!content)
         return {ExitCode::BadInput, {}, QStringLiteral("standard input is not UTF-8 text")};
+    if (!fitsTextLimit(*content) || !fitsTextLimit(command.title))
+        return {ExitCode::BadInput, {}, QStringLiteral("the %1 is larger than %2, the largest text Kestrova keeps")
+                                            .arg(fitsTextLimit(*content) ? QStringLiteral("title") : QStringLiteral("content"),
+                                                 maxTextSize())};
     auto library = context.fetchSnippets();
     if (!library)
         return storeFailure(library.error());

@@ -1,5 +1,7 @@
 #include "app/LibraryArchive.h"
 
+#include "model/TextLimit.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QJsonArray>
@@ -62,6 +64,8 @@ std::variant<QVariant, Fault> decodeValue(const AttributeInfo &info, const QJson
     case AttributeType::Text:
         if (!json.isString())
             return Fault{QStringLiteral("is not a text")};
+        if (!fitsTextLimit(json.toString()))
+            return Fault{QStringLiteral("is larger than %1, the largest text Kestrova keeps").arg(maxTextSize())};
         return QVariant(json.toString());
     case AttributeType::Boolean:
         if (!json.isBool())

@@ -133,6 +133,42 @@ private slots:
         }
     }
 
+    // An older device wrote a line no reader takes (a text far over the limit), then the
+    // record's other fields. This device never had the text: it must not send "no text" back,
+    // which would win over the text everywhere. A text over the limit (kept from before it)
+    // stays here too, with a warning, instead of making a line that others refuse.
+    void fieldNeverReceivedIsNeverSentAsEmpty()
+    {
+        Device here(*m_target, m_time);
+        const QString huge(int(maxLineBytes), QLatin1Char('x'));
+        SyncLine title{stranger, 2, {m_time, 0},
+                       {{QStringLiteral("s1"), QStringLiteral("title"), QStringLiteral("Big one")},
+                        {QStringLiteral("s1"), QStringLiteral("sortKey"), QStringLiteral("h")}}};
+        m_target->files()[strangerFile(layout::segmentName(1))] =
+            lines({{stranger, 1, {m_time - 1, 0}, {{QStringLiteral("s1"), QStringLiteral("content"), huge}}}});
+        m_target->files()[strangerFile(layout::segmentName(2))] = lines({title});
+        QVERIFY(here.sync().ok);
+        QCOMPARE(here.local.records().value(QStringLiteral("s1")).fields.value(QStringLiteral("title")).toString(),
+                 QStringLiteral("Big one"));
+        m_time += minute;
+        here.local.put(snippet(QStringLiteral("s2"), 1, huge));
+        const auto report = here.sync();
+        QVERIFY(report.ok);
+        QVERIFY(mentions(report.warnings, QStringLiteral("s2 holds a text larger than 2 MiB")));
+        QVERIFY(here.sync().ok);
+        const QString own = layout::deviceDir(container, here.mirror->deviceId());
+        for (auto it = m_target->files().cbegin(); it != m_target->files().cend(); ++it) {
+            if (!it.key().startsWith(own) || !it.key().endsWith(QLatin1String(".jsonl")))
+                continue;
+            for (const SyncLine &line : readLines(it.value(), 0, here.mirror->deviceId()).lines) {
+                for (const SyncOp &op : line.ops)
+                    QVERIFY2(op.field != QLatin1String("content"), qPrintable(op.id));
+                for (const SyncOp &op : line.ops)
+                    QVERIFY(op.value.toString().size() < 1000);
+            }
+        }
+    }
+
 private:
     std::unique_ptr<MemoryTransport> m_target;
     std::int64_t m_time = 0;

@@ -3,6 +3,7 @@
 #include "model/sync/Snapshot.h"
 
 #include "model/HybridLogicalClock.h"
+#include "model/TextLimit.h"
 
 #include <QDateTime>
 
@@ -15,6 +16,8 @@ namespace {
 
 // Lines stay well below the segment size so that one save never fills a segment alone.
 constexpr qsizetype maxLineOps = 64 * 1024;
+// A text alone on its line, each byte escaped to at most six ("\u0001"), with its neighbours.
+static_assert(6 * maxTextBytes + maxLineOps < maxLineBytes);
 
 QString joined(const QString &dir, const QString &name)
 {
@@ -210,6 +213,15 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, Report &report)
 {
     const Hlc hlc = m_local.now();
     std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, hlc, local.deletedSince);
+    // A text larger than any store takes now (kept from before the limit) would make a line that
+    // other devices refuse: it stays here.
+    std::erase_if(ops, [&](const SyncOp &op) {
+        if (!op.value.isString() || fitsTextLimit(op.value.toString()))
+            return false;
+        report.warnings.append(QStringLiteral("%1 holds a text larger than %2; it stays on this computer.")
+                                   .arg(op.id, maxTextSize()));
+        return true;
+    });
     QSet<QString> overruled;
     for (const LocalRecord &record : local.records) {
         if (m_state.shadow.isDeleted(record.id))
