@@ -17,6 +17,7 @@ EditorWindowModel::EditorWindowModel(ObjectContext &viewContext, DraggingCell &d
     , m_dragging(dragging)
 {
     connect(m_items.get(), &LiveQuery::changed, this, &EditorWindowModel::itemsChanged);
+    connect(m_items.get(), &LiveQuery::changed, this, &EditorWindowModel::followStore);
     // At once, not coalesced like the query's signal: a rebuild right after a change must see it.
     connect(&viewContext, &ObjectContext::objectsChanged, this, [this](Entity entity) {
         m_searchStale = m_searchStale || entity == Entity::Snippet;
@@ -286,6 +287,27 @@ void EditorWindowModel::moveRecords(const std::set<int> &positions, int destinat
 
 void EditorWindowModel::rebuild()
 {
+    m_snips = builtTree();
+    emit snipsChanged();
+}
+
+// What was added, deleted or moved elsewhere (an Add Snippet window, the command line, another
+// device) shows at once. The rows stay as they are when only texts changed (each keystroke in
+// the detail column), and the selection is kept: it names a record, not a row.
+void EditorWindowModel::followStore()
+{
+    QList<SnippetNode> tree = builtTree();
+    if (m_dragging.value() && m_dragging.value()->isFolder())
+        for (SnippetNode &top : tree)
+            top.expanded = false; // as the folder drag left them
+    if (tree == m_snips)
+        return;
+    m_snips = std::move(tree);
+    emit snipsChanged();
+}
+
+QList<SnippetNode> EditorWindowModel::builtTree()
+{
     const QList<RecordPtr> &records = library();
     const std::vector<bool> *matched = nullptr; // asked only while searching
     if (m_doSearch) {
@@ -311,8 +333,7 @@ void EditorWindowModel::rebuild()
             members.append(SnippetNode(snippetPtrOf(records[member])));
         snips.append(SnippetNode(snippetPtrOf(records[entry.position]), std::move(members), entry.expanded));
     }
-    m_snips = std::move(snips);
-    emit snipsChanged();
+    return snips;
 }
 
 std::optional<int> EditorWindowModel::positionOf(const Snippet *record) const

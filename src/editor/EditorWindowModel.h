@@ -40,8 +40,9 @@ struct RowDrag
 // The rules of the snippet editor's window: the library as a tree of folders (`snips`), the
 // search, the selection, the toolbar commands, folders opening and closing, and reordering by
 // drag and drop. Every read and write goes through the view context; `items` is the live
-// library in stored order, `snips` a snapshot rebuilt only at fixed moments (on screen, search
-// change, successful save, a drop outside the rows).
+// library in stored order, `snips` the tree built from it: at fixed moments (on screen, search
+// change, successful save, a drop outside the rows) and whenever the library's records, their
+// order or their folders change in the store.
 class EditorWindowModel : public QObject
 {
     Q_OBJECT
@@ -96,6 +97,8 @@ signals:
 
 private:
     void rebuild();
+    void followStore();
+    QList<SnippetNode> builtTree();
     const QList<RecordPtr> &library() const;
     std::optional<int> positionOf(const Snippet *record) const;
     SnippetPtr firstWithId(const std::optional<QUuid> &id) const;

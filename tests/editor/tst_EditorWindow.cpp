@@ -58,6 +58,7 @@ private slots:
     void disclosureStoresOpenState();
     void failedSaveIsShown();
     void fallbackDrops();
+    void typingSurvivesAnAddElsewhere();
 };
 
 void EditorWindowTest::toolbar()
@@ -193,6 +194,32 @@ void EditorWindowTest::fallbackDrops()
     foreign.setText(QStringLiteral("from elsewhere"));
     QVERIFY(!dropOn(window.view.list()->viewport(), &foreign));
     QCOMPARE(LibraryFixture::sequence(window.view.model().items()), QStringLiteral("A F B"));
+}
+
+// A snippet added elsewhere while the user types in the detail editor: the row comes, the text
+// being typed, its cursor and the focus stay.
+void EditorWindowTest::typingSurvivesAnAddElsewhere()
+{
+    Window window(QStringLiteral("A F+ B"));
+    window.click(QStringLiteral("B"));
+    SnippetDetailView *detail = window.view.detail();
+    QPlainTextEdit *content = detail->contentField();
+    content->setFocus();
+    QTest::keyClicks(content, QStringLiteral("half a sent"));
+    window.library.store.performBackgroundTask([](ObjectContext &context) {
+        const SnippetPtr added = context.insertSnippet();
+        added->setId(QUuid::createUuid());
+        added->setTitle(QStringLiteral("Z"));
+        added->setOrder(3);
+        static_cast<void>(context.save());
+    });
+    QTRY_COMPARE(LibraryFixture::tree(window.view.model().snips()), QStringLiteral("A F+(B Z)"));
+    QTRY_COMPARE(window.view.list()->model()->rowCount(window.index(QStringLiteral("F"))), 2);
+    QCOMPARE(window.view.detail(), detail);
+    QCOMPARE(window.view.window()->focusWidget(), content);
+    QTest::keyClicks(content, QStringLiteral("ence"));
+    QCOMPARE(content->toPlainText(), QStringLiteral("half a sentence"));
+    QCOMPARE(window.library.record(QStringLiteral("B"))->content(), QStringLiteral("half a sentence"));
 }
 
 QTEST_MAIN(EditorWindowTest)

@@ -51,6 +51,8 @@ private slots:
     void folderDragWithGoneMember();
     void dropLines();
     void failedSaveKeepsTree();
+    void followsStoreChanges_data();
+    void followsStoreChanges();
 };
 
 void ContentViewModelTest::list_data()
@@ -335,6 +337,65 @@ void ContentViewModelTest::failedSaveKeepsTree()
     QCOMPARE(editor.tree(), QStringLiteral("A F+(B C) G(D)"));
     QVERIFY(editor.library.context().hasChanges());
     QCOMPARE(editor.model.selectedRecord()->title(), QStringLiteral("Folder")); // kept, unsaved
+}
+
+void ContentViewModelTest::followsStoreChanges_data()
+{
+    QTest::addColumn<bool>("elsewhere");
+    QTest::newRow("an Add Snippet window, on the view context") << false;
+    QTest::newRow("a background save, merged (command line, sync)") << true;
+}
+
+// Records added, deleted or moved outside the editor show in its list without any action there;
+// the selection stays on its record.
+void ContentViewModelTest::followsStoreChanges()
+{
+    QFETCH(bool, elsewhere);
+    Editor editor(sixRecords);
+    editor.select(QStringLiteral("C"));
+    const auto change = [&](const std::function<void(ObjectContext &)> &edit) {
+        QSignalSpy rebuilt(&editor.model, &EditorWindowModel::snipsChanged);
+        if (elsewhere) {
+            editor.library.store.performBackgroundTask([edit](ObjectContext &context) {
+                edit(context);
+                static_cast<void>(context.save());
+            });
+        } else {
+            edit(editor.library.context());
+            QVERIFY(editor.library.context().save() == std::nullopt);
+        }
+        QVERIFY(rebuilt.wait());
+    };
+    const auto byTitle = [](ObjectContext &context, const QString &title) {
+        for (const SnippetPtr &record : context.fetchSnippets().valueOr({}))
+            if (record->title() == title)
+                return record;
+        return SnippetPtr();
+    };
+
+    change([](ObjectContext &context) { // a new first member of G
+        const SnippetPtr added = context.insertSnippet();
+        added->setId(QUuid::createUuid());
+        added->setTitle(QStringLiteral("N"));
+        added->setOrder(5);
+        for (const SnippetPtr &record : context.fetchSnippets().valueOr({}))
+            if (record != added && record->orderValue() >= 5)
+                record->setOrder(record->orderValue() + 1);
+    });
+    QCOMPARE(editor.tree(), QStringLiteral("A F+(B C) G(N D)"));
+    change([&](ObjectContext &context) { context.remove(byTitle(context, QStringLiteral("B"))); });
+    QCOMPARE(editor.tree(), QStringLiteral("A F+(C) G(N D)"));
+    change([&](ObjectContext &context) { byTitle(context, QStringLiteral("G"))->setExpanded(true); });
+    QCOMPARE(editor.tree(), QStringLiteral("A F+(C) G+(N D)"));
+    QCOMPARE(editor.model.selectedRecord(), editor.library.record(QStringLiteral("C")));
+
+    // A text typed in the detail column changes no row: the list is left as it is.
+    QSignalSpy rebuilt(&editor.model, &EditorWindowModel::snipsChanged);
+    QSignalSpy changed(&editor.model, &EditorWindowModel::itemsChanged);
+    editor.library.record(QStringLiteral("C"))->setContent(QStringLiteral("typed"));
+    QVERIFY(editor.library.context().save() == std::nullopt);
+    QVERIFY(changed.wait());
+    QCOMPARE(rebuilt.count(), 0);
 }
 
 QTEST_MAIN(ContentViewModelTest)
