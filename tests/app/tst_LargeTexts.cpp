@@ -119,8 +119,9 @@ private slots:
             recordings.waitForDone();
             // The small copy after it shows that the history reached the other device.
             QTRY_COMPARE_WITH_TIMEOUT(b.clipCount(), kept ? 2 : 1, deliveryMs);
-            const ClipPtr last = b.controller.viewContext().fetchClips().valueOr({}).constLast();
-            QCOMPARE(last->content().value_or(QString()) == text, kept);
+            const QList<ClipPtr> clips = b.controller.viewContext().fetchClips().valueOr({});
+            QCOMPARE(std::any_of(clips.cbegin(), clips.cend(), [&](const ClipPtr &clip) { return clip->content() == text; }),
+                     kept);
             return;
         }
         Command command;
