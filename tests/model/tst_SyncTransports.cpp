@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
 #include <QSemaphore>
+#include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 using namespace kestrova::sync;
 
@@ -87,6 +89,35 @@ private slots:
         QCOMPARE(transport.read(QStringLiteral("a/b/seg-1.jsonl"), 4, 3).value(), QByteArray("and"));
         QVERIFY(!transport.remove(QStringLiteral("a/b/seg-1.jsonl")));
         QVERIFY(!transport.remove(QStringLiteral("a/b/seg-1.jsonl"))); // already gone is fine
+    }
+
+    void folderWritesAreTheUsersAloneWhateverTheUmask_data()
+    {
+        QTest::addColumn<int>("mask");
+        QTest::newRow("umask 000") << 0;
+        QTest::newRow("umask 022") << 022;
+        QTest::newRow("umask 277") << 0277;
+    }
+
+    // Anyone who could write into a device's folder could plant lines in this device's name.
+    void folderWritesAreTheUsersAloneWhateverTheUmask()
+    {
+        QFETCH(int, mask);
+        const QString root = kestrova::test::testRoot() + QStringLiteral("/umask-%1").arg(mask);
+        QDir(root).removeRecursively();
+        QDir().mkpath(root + QStringLiteral("/a"));
+        FolderTransport transport(root);
+        const mode_t before = ::umask(mode_t(mask));
+        const bool written = !transport.write(QStringLiteral("a/b/c/seg-1.jsonl"), "x\n");
+        ::umask(before);
+        QVERIFY(written);
+        const auto mode = [&](const QString &path) {
+            struct stat info{};
+            return ::stat(QFile::encodeName(root + QLatin1Char('/') + path).constData(), &info) == 0 ? info.st_mode & 0777 : 0u;
+        };
+        QCOMPARE(mode(QStringLiteral("a/b")), 0700u);
+        QCOMPARE(mode(QStringLiteral("a/b/c")), 0700u);
+        QCOMPARE(mode(QStringLiteral("a/b/c/seg-1.jsonl")), 0600u);
     }
 
     void folderTargetThatIsMissingIsAnError()

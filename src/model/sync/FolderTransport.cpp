@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrova::sync {
@@ -40,6 +41,24 @@ bool writeAll(int fd, const QByteArray &data)
         if (n <= 0)
             return false;
         written += n;
+    }
+    return true;
+}
+
+// Creates the missing folders of `relative` below root as the user's alone, whatever the umask:
+// others who can write to the target must not be able to plant files in a device's folder.
+bool makePrivatePath(const QString &root, const QString &relative)
+{
+    QString path = root;
+    for (const QString &part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + part;
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), 0700) == 0) {
+            if (::chmod(name.constData(), 0700) != 0)
+                return false;
+        } else if (errno != EEXIST || !QFileInfo(path).isDir()) {
+            return false;
+        }
     }
     return true;
 }
@@ -87,14 +106,14 @@ SyncFailure FolderTransport::write(const QString &path, const QByteArray &data)
     const QString folder = info.absolutePath();
     if (!QFileInfo(m_root).isDir())
         return SyncError{QStringLiteral("The sync folder %1 is not there.").arg(m_root)};
-    if (!QDir().mkpath(folder))
+    if (!makePrivatePath(m_root, QFileInfo(path).path()))
         return SyncError{QStringLiteral("Could not create the folder %1.").arg(folder)};
     const QString temporary = folder + QLatin1Char('/') + layout::temporaryName(info.fileName());
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return systemError(QStringLiteral("Could not create"), temporary);
-    const bool written = !faultAt(Step::WriteTemporary) && writeAll(fd, data);
+    const bool written = ::fchmod(fd, 0600) == 0 && !faultAt(Step::WriteTemporary) && writeAll(fd, data);
     const bool synced = written && !faultAt(Step::SyncTemporary) && ::fsync(fd) == 0;
     ::close(fd);
     if (!synced) {
