@@ -38,6 +38,24 @@ const QList<RecordPtr> &EditorWindowModel::library() const
 
 namespace {
 
+std::vector<int> orders(const QList<SnippetPtr> &library)
+{
+    std::vector<int> orders;
+    orders.reserve(std::size_t(library.size()));
+    for (const SnippetPtr &record : library)
+        orders.push_back(record->orderValue());
+    return orders;
+}
+
+// The folder whose members include the record at `position` (the folder itself for a folder).
+SnippetPtr owningFolder(const QList<SnippetPtr> &library, int position)
+{
+    for (int k = position; k >= 0; --k)
+        if (library[k]->isFolder())
+            return library[k];
+    return nullptr;
+}
+
 Snippet &snippetOf(const RecordPtr &record)
 {
     return static_cast<Snippet &>(*record);
@@ -122,12 +140,8 @@ void EditorWindowModel::addSnippet()
 {
     const QList<SnippetPtr> library = items();
     const SnippetPtr selected = selectedRecord();
-    std::vector<int> orders;
-    orders.reserve(std::size_t(library.size()));
-    for (const SnippetPtr &record : library)
-        orders.push_back(record->orderValue());
     const std::optional<int> after = selected ? positionOf(selected.get()) : std::nullopt;
-    const std::optional<OrderInsertion> plan = insertedOrders(orders, after);
+    const std::optional<OrderInsertion> plan = insertedOrders(orders(library), after);
     if (!plan)
         return;
     const SnippetPtr created = m_viewContext.insertSnippet();
@@ -138,13 +152,16 @@ void EditorWindowModel::addSnippet()
     for (qsizetype k = 0; k < library.size(); ++k)
         library[k]->setOrder(plan->orders[std::size_t(k)]);
     created->setOrder(plan->newOrder);
+    // The new row lands in the selected record's folder: open it, so the row is seen selected.
+    if (const SnippetPtr folder = after ? owningFolder(library, *after) : nullptr)
+        folder->setExpanded(true);
     save();
     setSelectedItem(created->id());
 }
 
 void EditorWindowModel::addFolder()
 {
-    const std::optional<int> order = appendedFolderOrder(std::size_t(library().size()));
+    const std::optional<int> order = appendedFolderOrder(orders(items()));
     if (!order)
         return;
     const SnippetPtr created = m_viewContext.insertSnippet();

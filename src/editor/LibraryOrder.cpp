@@ -90,11 +90,15 @@ std::optional<OrderInsertion> insertedOrders(const std::vector<int> &orders, std
     return shifted(compact);
 }
 
-std::optional<int> appendedFolderOrder(std::size_t count)
+std::optional<int> appendedFolderOrder(const std::vector<int> &orders)
 {
-    if (count + 1 > std::size_t(orderMax))
+    if (orders.size() + 1 > std::size_t(orderMax))
         return std::nullopt;
-    return int(count) + 1;
+    const int largest = orders.empty() ? 0 : *std::max_element(orders.begin(), orders.end());
+    const int order = std::max(int(orders.size()) + 1, largest + 1);
+    if (order > orderMax)
+        return std::nullopt;
+    return order;
 }
 
 DropPlan planDrop(RowKind kind, bool lowerZone, bool draggingFolder, int rowPosition,

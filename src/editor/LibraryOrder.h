@@ -59,8 +59,11 @@ struct OrderInsertion
 };
 std::optional<OrderInsertion> insertedOrders(const std::vector<int> &orders, std::optional<int> afterPosition);
 
-// The order of a new folder: the record count plus one; none when that leaves the range.
-std::optional<int> appendedFolderOrder(std::size_t count);
+// The order of a new folder, given the stored orders: the record count plus one, or past the
+// largest order when the orders have gaps, so the folder comes after every record and takes
+// nobody's snippets (a tie would sort it before a record of the same order). None when that
+// leaves the range.
+std::optional<int> appendedFolderOrder(const std::vector<int> &orders);
 
 enum class RowKind { Snippet, Child, FolderHeader };
 

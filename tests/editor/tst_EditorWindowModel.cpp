@@ -115,6 +115,10 @@ void ContentViewModelTest::addSnippet_data()
     QTest::newRow("nothing selected") << "" << "New Snippet A F B C G D" << "New Snippet A F+(B C) G(D)";
     QTest::newRow("folder F selected") << "F" << "A F New Snippet B C G D" << "A F+(New Snippet B C) G(D)";
     QTest::newRow("member B selected") << "B" << "A F B New Snippet C G D" << "A F+(B New Snippet C) G(D)";
+    QTest::newRow("closed folder G selected: opens")
+        << "G" << "A F B C G New Snippet D" << "A F+(B C) G+(New Snippet D)";
+    QTest::newRow("member of closed G selected: opens")
+        << "D" << "A F B C G D New Snippet" << "A F+(B C) G+(D New Snippet)";
 }
 
 void ContentViewModelTest::addSnippet()
@@ -160,6 +164,18 @@ void ContentViewModelTest::addFolder()
     QVERIFY(created->expanded());
     QCOMPARE(editor.tree(), QStringLiteral("A F+(B C) G(D) Folder+()"));
     QVERIFY(!editor.library.context().hasChanges());
+
+    // A member in the new folder, then another folder deleted: the next new folder still comes
+    // after every record and takes no member of the one above it.
+    editor.model.addSnippet();
+    editor.select(QStringLiteral("G"));
+    editor.model.deleteSelected();
+    QCOMPARE(editor.tree(), QStringLiteral("A F+(B C D) Folder+(New Snippet)"));
+    editor.model.addFolder();
+    const SnippetPtr next = editor.model.selectedRecord();
+    for (const SnippetPtr &record : editor.model.items())
+        QVERIFY(record == next || record->orderValue() < next->orderValue());
+    QCOMPARE(editor.tree(), QStringLiteral("A F+(B C D) Folder+(New Snippet) Folder+()"));
 }
 
 void ContentViewModelTest::deleteRecord_data()
@@ -332,7 +348,7 @@ void ContentViewModelTest::dropLines()
 void ContentViewModelTest::failedSaveKeepsTree()
 {
     Editor editor(sixRecords);
-    editor.library.record(QStringLiteral("D"))->setOrder(40000); // refused by the store: every save fails
+    editor.library.record(QStringLiteral("D"))->setOrder(-40000); // refused by the store: every save fails
     editor.model.addFolder();
     QCOMPARE(editor.tree(), QStringLiteral("A F+(B C) G(D)"));
     QVERIFY(editor.library.context().hasChanges());

@@ -149,9 +149,12 @@ void LibraryOrderTest::insertion()
 
 void LibraryOrderTest::folderOrderStaysInRange()
 {
-    QCOMPARE(appendedFolderOrder(6), std::optional<int>(7));
-    QCOMPARE(appendedFolderOrder(32766), std::optional<int>(32767));
-    QCOMPARE(appendedFolderOrder(32767), std::nullopt);
+    QCOMPARE(appendedFolderOrder({0, 1, 2, 3, 4, 5}), std::optional<int>(7));
+    QCOMPARE(appendedFolderOrder({}), std::optional<int>(1));
+    QCOMPARE(appendedFolderOrder({0, 1, 7, 2}), std::optional<int>(8)); // gaps: past the largest
+    QCOMPARE(appendedFolderOrder(std::vector<int>(32766, 0)), std::optional<int>(32767));
+    QCOMPARE(appendedFolderOrder(std::vector<int>(32767, 0)), std::nullopt);
+    QCOMPARE(appendedFolderOrder({0, 32767}), std::nullopt);
     QVERIFY(!insertedOrders(std::vector<int>(32768, 0), std::nullopt));
 }
 
