@@ -27,6 +27,14 @@ struct Device
     MemorySyncStateStore state;
     MemoryTransport view;
     ContainerMirror mirror;
+    bool offline = false; // neither syncs nor exchanges files with the others
+};
+
+// A write the user made, with the stamp every device must order it by.
+struct UserWrite
+{
+    QJsonValue value;
+    FieldStamp stamp;
 };
 
 class Simulation
@@ -42,6 +50,7 @@ public:
             const std::int64_t skew = i == 1 ? 9 * 60'000 : static_cast<std::int64_t>(m_random.bounded(60'000)) - 30'000;
             m_devices.push_back(std::make_unique<Device>(entity, i, m_time, skew));
             m_devices.back()->mirror.setLimits(limits);
+            m_devices.back()->mirror.runCycle(); // its id, for the stamps of its writes
         }
     }
 
@@ -51,13 +60,17 @@ public:
             m_time += m_random.bounded(2000);
             const quint32 what = m_random.bounded(10);
             Device &device = pick();
+            if (m_random.bounded(40) == 0)
+                device.offline = !device.offline; // a laptop closed, a folder unmounted, and back
             if (what < 4)
                 userEdit(device);
-            else if (what < 6)
+            else if (what < 6 && !device.offline)
                 device.mirror.runCycle();
             else
                 deliver();
         }
+        for (auto &device : m_devices)
+            device->offline = false;
     }
 
     // Every file reaches every device whole, and every device syncs until nothing changes.
@@ -83,6 +96,28 @@ public:
         return true;
     }
 
+    // Every record that the users created and nobody deleted is there, each field holding the
+    // write with the greatest stamp; what anybody deleted is gone.
+    QString lostWrites() const
+    {
+        QString lost;
+        const auto &records = m_devices.front()->local.records();
+        for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it) {
+            const QString &id = it.key().first;
+            if (m_deleted.contains(id) != !records.contains(id)) {
+                lost += QStringLiteral("%1 %2\n").arg(id, records.contains(id) ? QStringLiteral("deleted, but there") : QStringLiteral("missing"));
+                continue;
+            }
+            if (!records.contains(id))
+                continue;
+            const QJsonValue actual = records.value(id).fields.value(it.key().second);
+            if (actual != it.value().value)
+                lost += QStringLiteral("%1 %2: %3 instead of %4\n")
+                            .arg(id, it.key().second, actual.toVariant().toString(), it.value().value.toVariant().toString());
+        }
+        return lost;
+    }
+
     QString dumps() const
     {
         QString text;
@@ -95,6 +130,24 @@ public:
 
 private:
     Device &pick() { return *m_devices[m_random.bounded(static_cast<quint32>(m_devices.size()))]; }
+
+    void put(Device &device, const LocalRecord &record)
+    {
+        const LocalRecord before = device.local.records().value(record.id);
+        const Hlc clock = device.local.put(record);
+        const FieldStamp stamp{clock, device.mirror.deviceId()};
+        for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
+            UserWrite &newest = m_writes[{record.id, it.key()}];
+            if ((before.id.isEmpty() || before.fields.value(it.key()) != it.value()) && newest.stamp < stamp)
+                newest = {it.value(), stamp};
+        }
+    }
+
+    void remove(Device &device, const QString &id)
+    {
+        device.local.remove(id);
+        m_deleted.insert(id);
+    }
 
     QString newId() { return QStringLiteral("r%1").arg(m_nextId++, 5, 10, QLatin1Char('0')); }
 
@@ -114,7 +167,7 @@ private:
             if (records[i].rank != static_cast<int>(i) || !device.local.records().contains(records[i].id)
                 || device.local.records().value(records[i].id) != records[i]) {
                 records[i].rank = static_cast<int>(i);
-                device.local.put(records[i]);
+                put(device, records[i]);
             }
         }
     }
@@ -147,13 +200,13 @@ private:
         } else if (what == 1) { // edit content
             LocalRecord record = records[any()];
             record.fields[QStringLiteral("content")] = QStringLiteral("edit %1").arg(m_time);
-            device.local.put(record);
+            put(device, record);
         } else if (what == 2) { // rename
             LocalRecord record = records[any()];
             record.fields[QStringLiteral("title")] = QStringLiteral("title %1").arg(m_random.bounded(100));
-            device.local.put(record);
+            put(device, record);
         } else if (what == 3) { // delete
-            device.local.remove(records[any()].id);
+            remove(device, records[any()].id);
         } else if (what == 4) { // drag to another place (also into and out of folders)
             const auto from = any();
             LocalRecord moved = records[from];
@@ -163,7 +216,7 @@ private:
         } else { // open or close a folder
             LocalRecord record = records[any()];
             record.fields[QStringLiteral("expanded")] = !record.fields[QStringLiteral("expanded")].toBool();
-            device.local.put(record);
+            put(device, record);
         }
     }
 
@@ -175,20 +228,20 @@ private:
             int position = 2;
             for (LocalRecord &record : records) {
                 if (position + 1 >= 10) {
-                    device.local.remove(record.id);
+                    remove(device, record.id);
                 } else {
                     record.rank = position;
-                    device.local.put(record);
+                    put(device, record);
                 }
                 ++position;
             }
-            device.local.put({newId(), {{QStringLiteral("content"), QStringLiteral("copied %1").arg(m_time)},
+            put(device, {newId(), {{QStringLiteral("content"), QStringLiteral("copied %1").arg(m_time)},
                                         {QStringLiteral("device"), device.mirror.deviceId()}}, 1});
         } else if (what < 9) { // paste one entry from the history list, which deletes it
-            device.local.remove(records[m_random.bounded(static_cast<quint32>(records.size()))].id);
+            remove(device, records[m_random.bounded(static_cast<quint32>(records.size()))].id);
         } else { // clear the history
             for (const LocalRecord &record : records)
-                device.local.remove(record.id);
+                remove(device, record.id);
         }
     }
 
@@ -198,7 +251,7 @@ private:
     {
         Device &to = pick();
         Device &via = pick();
-        if (&to == &via)
+        if (&to == &via || to.offline || via.offline)
             return;
         const QStringList paths = via.view.files().keys();
         if (paths.isEmpty())
@@ -241,6 +294,8 @@ private:
     std::int64_t m_time = 1'766'059'200'000; // 2025-12-18
     std::vector<std::unique_ptr<Device>> m_devices;
     int m_nextId = 0;
+    QMap<std::pair<QString, QString>, UserWrite> m_writes; // (id, field) → the newest write
+    QSet<QString> m_deleted;
 };
 
 } // namespace
@@ -272,6 +327,7 @@ private slots:
         if (!settled)
             qInfo().noquote() << simulation.dumps();
         QVERIFY(settled);
+        QCOMPARE(simulation.lostWrites(), QString());
     }
 
     // Small segments and early snapshots: compaction deletes files while others still read them.
@@ -291,6 +347,7 @@ private slots:
         if (!settled)
             qInfo().noquote() << simulation.dumps();
         QVERIFY(settled);
+        QCOMPARE(simulation.lostWrites(), QString());
         bool snapshots = false;
         for (int i = 0; i < 3; ++i)
             snapshots = snapshots || !simulation.device(i).mirror.state().ownSnapshots.empty();

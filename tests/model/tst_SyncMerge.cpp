@@ -190,11 +190,14 @@ private slots:
             ++record.rank;
         local.pop_back(); // trimmed
         local.push_back(clip(QStringLiteral("new"), 1));
-        const std::vector<SyncOp> ops = localChanges(Entity::Clip, shadow, local, {200, 0}, QSet<QString>{QStringLiteral("c10")});
+        SaveClocks clocks;
+        clocks.note(QStringLiteral("new"), {}, {150, 0}); // the save that recorded it
+        const std::vector<SyncOp> ops =
+            localChanges(Entity::Clip, shadow, local, {200, 0}, QSet<QString>{QStringLiteral("c10")}, clocks);
         QCOMPARE(ops.size(), size_t(4)); // content, device, recordedAt, and one _deleted
         QCOMPARE(ops.back().field, deletedField);
         QCOMPARE(ops.back().id, QStringLiteral("c10"));
-        QCOMPARE(ops[2].value.toString(), (Hlc{200, 0}.toText()));
+        QCOMPARE(ops[2].value.toString(), (Hlc{150, 0}.toText()));
     }
 
     // Absence alone deletes nothing when the history says what was deleted.
@@ -249,8 +252,8 @@ private slots:
         mergeLine(Entity::Snippet, shadow, {deviceB, 2, {5, 0}, {{QStringLiteral("x"), content, QStringLiteral("older")}}}, touched, revisions, places);
         QCOMPARE(shadow.value(QStringLiteral("x"), content).toString(), QStringLiteral("theirs"));
         QCOMPARE(revisions.size(), size_t(2));
-        QCOMPARE(revisions[0].content, QStringLiteral("mine"));
-        QCOMPARE(revisions[1].content, QStringLiteral("older"));
+        QCOMPARE(revisions[0].value, QStringLiteral("mine"));
+        QCOMPARE(revisions[1].value, QStringLiteral("older"));
     }
 
     void deletionWinsAndRecordLeavesTheLocalStore()

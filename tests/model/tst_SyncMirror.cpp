@@ -132,7 +132,82 @@ private slots:
         QCOMPARE(a.content(QStringLiteral("s1")), QStringLiteral("by B, later"));
         QCOMPARE(b.content(QStringLiteral("s1")), QStringLiteral("by B, later"));
         QVERIFY(std::any_of(a.state.revisions().begin(), a.state.revisions().end(),
-                            [](const Revision &r) { return r.content == QLatin1String("by A"); }));
+                            [](const Revision &r) { return r.value == QLatin1String("by A"); }));
+    }
+
+    // An edit made offline goes out late but keeps the clock of its save: a later edit of
+    // another device still wins, on both, whichever field; the offline values are kept.
+    void editMadeOfflineLosesToALaterEdit_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("offline");
+        QTest::addColumn<QString>("later");
+        QTest::addRow("content") << QStringLiteral("content") << QStringLiteral("offline") << QStringLiteral("later");
+        QTest::addRow("title") << QStringLiteral("title") << QStringLiteral("offline") << QStringLiteral("later");
+        QTest::addRow("folder") << QStringLiteral("inFolder") << QStringLiteral("offline") << QStringLiteral("later");
+    }
+
+    void editMadeOfflineLosesToALaterEdit()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, offline);
+        QFETCH(QString, later);
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        LocalRecord record = snippet(QStringLiteral("s1"), 0, QStringLiteral("base"));
+        a.local.put(record);
+        a.sync();
+        b.sync();
+        record.fields[field] = offline;
+        a.local.put(record); // offline: no cycle
+        m_time += 8000;
+        record.fields[field] = later;
+        b.local.put(record);
+        b.sync();
+        m_time += 15000;
+        a.sync(); // back online: the older edit goes out now
+        b.sync();
+        QCOMPARE(a.local.records().value(QStringLiteral("s1")).fields.value(field).toString(), later);
+        QCOMPARE(b.local.records().value(QStringLiteral("s1")).fields.value(field).toString(), later);
+        for (const auto *revisions : {&a.state.revisions(), &b.state.revisions()}) {
+            QVERIFY(std::any_of(revisions->begin(), revisions->end(),
+                                [&](const Revision &r) { return r.field == field && r.value == offline; }));
+        }
+    }
+
+    // Clips recorded offline keep the order they were recorded in, on every device.
+    void clipsRecordedOfflineKeepTheirOrder()
+    {
+        MemoryLocalReplica aLocal([this] { return m_time; });
+        MemoryLocalReplica bLocal([this] { return m_time; });
+        MemorySyncStateStore aState, bState;
+        ContainerMirror a(Entity::Clip, aLocal, aState, *m_target, QStringLiteral("a"));
+        ContainerMirror b(Entity::Clip, bLocal, bState, *m_target, QStringLiteral("b"));
+        a.runCycle();
+        QStringList recorded;
+        for (int i = 1; i <= 6; ++i) {
+            m_time += 1000;
+            for (const LocalRecord &old : aLocal.records()) {
+                LocalRecord moved = old;
+                ++moved.rank;
+                aLocal.put(moved);
+            }
+            // Random ids, so that an order by id would show.
+            const QString id = QStringLiteral("%1-clip").arg(QChar(u"qbxcza"[i - 1]));
+            aLocal.put({id, {{QStringLiteral("content"), QString::number(i)}, {QStringLiteral("device"), QJsonValue()}}, 1});
+            recorded.prepend(id);
+        }
+        a.runCycle();
+        b.runCycle();
+        for (const MemoryLocalReplica *local : {&aLocal, &bLocal}) {
+            QStringList order;
+            for (const LocalRecord &record : local->records())
+                order.append(record.id);
+            std::sort(order.begin(), order.end(), [&](const QString &x, const QString &y) {
+                return local->records().value(x).rank < local->records().value(y).rank;
+            });
+            QCOMPARE(order, recorded);
+        }
     }
 
     // Concurrent edits: the greater (clock, device) wins on both, the loser is kept.
@@ -151,7 +226,7 @@ private slots:
         QCOMPARE(a.content(QStringLiteral("s1")), b.content(QStringLiteral("s1")));
         const QString loser = a.content(QStringLiteral("s1")) == QLatin1String("A") ? QStringLiteral("B") : QStringLiteral("A");
         const auto &revisions = loser == QLatin1String("A") ? a.state.revisions() : b.state.revisions();
-        QVERIFY(std::any_of(revisions.begin(), revisions.end(), [&](const Revision &r) { return r.content == loser; }));
+        QVERIFY(std::any_of(revisions.begin(), revisions.end(), [&](const Revision &r) { return r.value == loser; }));
     }
 
     void badRemoteFilesAreSkippedAndGoodDataStillArrives_data()

@@ -145,7 +145,7 @@ private slots:
         QCOMPARE(loaded.value()->shadow.size(), 1);
         SyncState edited = *loaded.value();
         QVERIFY(!state.save(edited, {}, {{QStringLiteral("x"), QStringLiteral("lost text"), {{5, 0}, device}}}));
-        QCOMPARE(state.revisions().value().front().content, QStringLiteral("lost text"));
+        QCOMPARE(state.revisions().value().front().value, QStringLiteral("lost text"));
     }
 
 private:

@@ -45,6 +45,33 @@ std::vector<std::vector<SyncOp>> chunked(std::vector<SyncOp> ops)
     return chunks;
 }
 
+// The clock of the save that made a change; `now` where the change history doesn't tell (a
+// record older than the history kept, a value the store normalised).
+Hlc saveClockOf(Entity entity, const SyncOp &op, const SaveClocks &clocks, const Hlc &now)
+{
+    Hlc clock;
+    if (op.field == deletedField)
+        clock = clocks.recordClock(op.id);
+    else if (op.field == placeField(entity))
+        clock = entity == Entity::Clip ? clocks.recordClock(op.id)
+                                       : std::max(clocks.fieldClock(op.id, op.field), clocks.renumbered);
+    else
+        clock = clocks.fieldClock(op.id, op.field);
+    return clock.isNull() ? now : clock;
+}
+
+// The changes grouped by the save that made them, oldest first: one line per save, stamped
+// with its clock, which every device then merges unchanged.
+std::map<Hlc, std::vector<SyncOp>> bySave(Entity entity, std::vector<SyncOp> ops, const SaveClocks &clocks, const Hlc &now)
+{
+    std::map<Hlc, std::vector<SyncOp>> saves;
+    for (SyncOp &op : ops) {
+        const Hlc clock = saveClockOf(entity, op, clocks, now);
+        saves[clock].push_back(std::move(op));
+    }
+    return saves;
+}
+
 // Start of the line that ends just before `end` (which follows its newline).
 Hlc newestStamp(const ReplicaState &state)
 {
@@ -127,28 +154,37 @@ ContainerMirror::Report ContainerMirror::runCycle()
 {
     Report report;
     m_seen = {};
+    runSteps(report);
+    // What the state holds (the outbox, the merged shadow) needs no change history any more,
+    // whether or not the target could be reached.
+    if (m_loaded && m_state.bootstrapped)
+        m_local.forgetChangesThrough(m_state.localToken);
+    return report;
+}
+
+void ContainerMirror::runSteps(Report &report)
+{
     if (!m_loaded && !loadState(report))
-        return report;
+        return;
     checkOwnFolder(report);
     if (!report.ok)
-        return report;
+        return;
     auto local = m_local.read(m_state.localToken);
     if (!local) {
         report.ok = false;
         report.error = local.error().message;
-        return report;
+        return;
     }
     QSet<QString> overruled;
     if (m_state.bootstrapped)
         overruled = absorb(local.value(), report);
     if (!report.ok || !import(local.value(), overruled, report) || report.retry)
-        return report;
+        return;
     if (!m_state.bootstrapped && !finishBootstrap(local.value(), report))
-        return report;
+        return;
     upload(report);
     if (report.ok)
         compact(report);
-    return report;
 }
 
 bool ContainerMirror::finishBootstrap(const LocalRead &before, Report &report)
@@ -211,8 +247,8 @@ void ContainerMirror::checkOwnFolder(Report &report)
 
 QSet<QString> ContainerMirror::absorb(const LocalRead &local, Report &report)
 {
-    const Hlc hlc = m_local.now();
-    std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, hlc, local.deletedSince);
+    const Hlc now = m_local.now();
+    std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, local.clocks);
     // A text larger than any store takes now (kept from before the limit) would make a line that
     // other devices refuse: it stays here.
     std::erase_if(ops, [&](const SyncOp &op) {
@@ -237,22 +273,25 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, Report &report)
     QSet<QString> dirty;
     std::vector<Revision> revisions;
     bool placesChanged = false;
-    for (std::vector<SyncOp> &chunk : chunked(std::move(ops))) {
-        SyncLine line{m_state.identity.device, m_state.identity.nextSeq++, hlc, std::move(chunk)};
-        QByteArray bytes = encodeLine(line);
-        if (sealsBefore(m_state.active, bytes.size(), m_limits.segmentBytes)) {
-            m_state.sealedSegments.push_back(m_state.active.firstSeq);
-            m_state.active = {line.seq, 0};
+    for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), local.clocks, now)) {
+        for (std::vector<SyncOp> &chunk : chunked(std::move(saved))) {
+            SyncLine line{m_state.identity.device, m_state.identity.nextSeq++, hlc, std::move(chunk)};
+            QByteArray bytes = encodeLine(line);
+            if (sealsBefore(m_state.active, bytes.size(), m_limits.segmentBytes)) {
+                m_state.sealedSegments.push_back(m_state.active.firstSeq);
+                m_state.active = {line.seq, 0};
+            }
+            m_state.active.size += bytes.size();
+            m_state.outbox[line.seq] = {line.seq, m_state.active.firstSeq, std::move(bytes), false};
+            mergeLine(m_entity, m_state.shadow, line, dirty, revisions, placesChanged);
+            for (const SyncOp &op : line.ops) {
+                // A write stamped before one we already merged: an edit made offline that a
+                // newer edit of another device overrules.
+                if (isValidValue(m_entity, op.field, op.value) && m_state.shadow.value(op.id, op.field) != op.value)
+                    overruled.insert(op.id);
+            }
+            ++report.linesExported;
         }
-        m_state.active.size += bytes.size();
-        m_state.outbox[line.seq] = {line.seq, m_state.active.firstSeq, std::move(bytes), false};
-        mergeLine(m_entity, m_state.shadow, line, dirty, revisions, placesChanged);
-        for (const SyncOp &op : line.ops) {
-            // A write stamped before one we already merged (a remote clock far ahead of ours).
-            if (isValidValue(m_entity, op.field, op.value) && m_state.shadow.value(op.id, op.field) != op.value)
-                overruled.insert(op.id);
-        }
-        ++report.linesExported;
     }
     m_state.localToken = local.token;
     saveState(report, dirty + overruled, revisions);
@@ -281,7 +320,7 @@ bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, Repo
     if (!m_seen.isNull())
         m_local.observe(m_seen);
     if (touched.isEmpty() && !placesChanged)
-        return saveState(report);
+        return saveState(report, {}, revisions); // remote writes that all lost are still kept
     return applyToLocal(local, touched, revisions, placesChanged, report);
 }
 

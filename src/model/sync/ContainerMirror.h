@@ -49,6 +49,7 @@ public:
     QString deviceId() const { return m_state.identity.device; }
 
 private:
+    void runSteps(Report &report);
     bool loadState(Report &report);
     bool saveState(Report &report, const QSet<QString> &dirty = {}, const std::vector<Revision> &revisions = {});
     void checkOwnFolder(Report &report);

@@ -18,6 +18,7 @@ struct LocalRead
     std::vector<LocalRecord> records;
     qint64 token = 0;            // history token the records are current at
     QSet<QString> deletedSince;  // ids the history saw deleted after the token asked about
+    SaveClocks clocks;           // when the changes after that token were saved
 };
 
 // The local store of one entity as the mirror sees it.
@@ -40,6 +41,8 @@ public:
     virtual void observe(const Hlc &remote) = 0;
     // This machine's wall clock, in milliseconds since the epoch.
     virtual std::int64_t wallMs() = 0;
+    // The change history up to the token is no longer needed (its changes are exported).
+    virtual void forgetChangesThrough(qint64 token) = 0;
 };
 
 } // namespace kestrova::sync

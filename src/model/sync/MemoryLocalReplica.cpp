@@ -4,6 +4,10 @@
 
 namespace kestrova::sync {
 
+namespace {
+const QString rankChange = QStringLiteral("#rank");
+}
+
 MemoryLocalReplica::MemoryLocalReplica(HybridLogicalClock::WallClock wallClock)
     : m_clock(std::move(wallClock))
 {
@@ -13,10 +17,16 @@ SyncResult<LocalRead> MemoryLocalReplica::read(qint64 sinceToken)
 {
     if (m_unreadable)
         return SyncError{QStringLiteral("The store could not be read.")};
-    LocalRead read{{m_records.cbegin(), m_records.cend()}, m_token, {}};
-    for (const auto &[token, id] : m_deletions) {
-        if (token > sinceToken)
-            read.deletedSince.insert(id);
+    LocalRead read{{m_records.cbegin(), m_records.cend()}, m_token, {}, {}};
+    for (const Change &change : m_history) {
+        if (change.token <= sinceToken)
+            continue;
+        if (change.deleted)
+            read.deletedSince.insert(change.id);
+        if (change.field == rankChange)
+            read.clocks.renumbered = std::max(read.clocks.renumbered, change.clock); // as the store notes it
+        else
+            read.clocks.note(change.id, change.field, change.clock);
     }
     return read;
 }
@@ -42,17 +52,37 @@ SyncResult<std::optional<qint64>> MemoryLocalReplica::apply(const LocalPatch &pa
     return std::optional<qint64>(++m_token);
 }
 
-void MemoryLocalReplica::put(const LocalRecord &record)
+void MemoryLocalReplica::forgetChangesThrough(qint64 token)
 {
-    m_records.insert(record.id, record);
-    ++m_token;
+    std::erase_if(m_history, [&](const Change &change) { return change.token <= token; });
 }
 
-void MemoryLocalReplica::remove(const QString &id)
+Hlc MemoryLocalReplica::put(const LocalRecord &record)
+{
+    const Hlc clock = now();
+    ++m_token;
+    const auto known = m_records.constFind(record.id);
+    if (known == m_records.cend()) {
+        m_history.push_back({m_token, record.id, QString(), clock, false});
+    } else {
+        for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
+            if (known->fields.value(it.key()) != it.value())
+                m_history.push_back({m_token, record.id, it.key(), clock, false});
+        }
+        if (known->rank != record.rank)
+            m_history.push_back({m_token, record.id, rankChange, clock, false});
+    }
+    m_records.insert(record.id, record);
+    return clock;
+}
+
+Hlc MemoryLocalReplica::remove(const QString &id)
 {
     if (m_records.remove(id) == 0)
-        return;
-    m_deletions.emplace_back(++m_token, id);
+        return {};
+    const Hlc clock = now();
+    m_history.push_back({++m_token, id, QString(), clock, true});
+    return clock;
 }
 
 QString MemoryLocalReplica::canonicalDump() const

@@ -20,10 +20,14 @@ public:
     Hlc now() override { return Hlc::fromPacked(m_clock.tick()); }
     void observe(const Hlc &remote) override { m_clock.observe(remote.packed()); }
     std::int64_t wallMs() override { return m_clock.wallMilliseconds(); }
+    void forgetChangesThrough(qint64 token) override;
 
-    // Local edits, as the program's own windows make them.
-    void put(const LocalRecord &record);
-    void remove(const QString &id);
+    // Local edits, as the program's own windows make them; each is a save with its own clock,
+    // which they return.
+    Hlc put(const LocalRecord &record);
+    Hlc remove(const QString &id);
+    // Entries of the change history still kept.
+    size_t historySize() const { return m_history.size(); }
     const QMap<QString, LocalRecord> &records() const { return m_records; }
     qint64 token() const { return m_token; }
     // When set, read() fails (a store that did not load).
@@ -36,7 +40,15 @@ public:
 
 private:
     QMap<QString, LocalRecord> m_records;
-    std::vector<std::pair<qint64, QString>> m_deletions;
+    struct Change
+    {
+        qint64 token = 0;
+        QString id;
+        QString field; // empty: inserted or deleted
+        Hlc clock;
+        bool deleted = false;
+    };
+    std::vector<Change> m_history;
     qint64 m_token = 0;
     HybridLogicalClock m_clock;
     bool m_unreadable = false;

@@ -17,8 +17,11 @@ CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER
                                         uploaded INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS revisions (id TEXT NOT NULL, content TEXT NOT NULL, hlc TEXT NOT NULL, device TEXT NOT NULL,
-                                      kept_at INTEGER NOT NULL);
+                                      kept_at INTEGER NOT NULL, field TEXT NOT NULL DEFAULT 'content');
 )";
+// Revisions kept only lost contents before: the field they were is then "content".
+constexpr const char *hasRevisionField = "SELECT count(*) FROM pragma_table_info('revisions') WHERE name = 'field'";
+constexpr const char *addRevisionField = "ALTER TABLE revisions ADD COLUMN field TEXT NOT NULL DEFAULT 'content'";
 
 SyncError failed(const StoreError &error)
 {
@@ -127,6 +130,13 @@ SyncFailure SqliteSyncStateStore::ensureTables()
         return std::nullopt;
     if (auto error = m_connection.exec(schema))
         return failed(*error);
+    auto hasField = m_connection.integer(hasRevisionField);
+    if (!hasField)
+        return failed(hasField.error());
+    if (hasField.value() == 0) {
+        if (auto error = m_connection.exec(addRevisionField))
+            return failed(*error);
+    }
     m_ready = true;
     return std::nullopt;
 }
@@ -216,15 +226,16 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
             return failed(*error);
         keep.value()->reset();
     }
-    auto revision = m_connection.cached("INSERT INTO revisions (id, content, hlc, device, kept_at) VALUES (?1, ?2, ?3, ?4, ?5)");
+    auto revision = m_connection.cached("INSERT INTO revisions (id, content, hlc, device, kept_at, field) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     if (!revision)
         return failed(revision.error());
     for (const Revision &kept : revisions) {
         revision.value()->bind(1, kept.id);
-        revision.value()->bind(2, kept.content);
+        revision.value()->bind(2, kept.value);
         revision.value()->bind(3, kept.stamp.hlc.toText());
         revision.value()->bind(4, kept.stamp.device);
         revision.value()->bind(5, QDateTime::currentMSecsSinceEpoch());
+        revision.value()->bind(6, kept.field);
         if (auto error = revision.value()->run())
             return failed(*error);
         revision.value()->reset();
@@ -238,7 +249,7 @@ SyncResult<std::vector<Revision>> SqliteSyncStateStore::revisions()
 {
     if (auto failure = ensureTables())
         return *failure;
-    auto select = m_connection.prepare("SELECT id, content, hlc, device FROM revisions ORDER BY rowid DESC");
+    auto select = m_connection.prepare("SELECT id, content, hlc, device, field FROM revisions ORDER BY rowid DESC");
     if (!select)
         return failed(select.error());
     std::vector<Revision> kept;
@@ -249,7 +260,8 @@ SyncResult<std::vector<Revision>> SqliteSyncStateStore::revisions()
         if (!next.value())
             break;
         kept.push_back({select.value().text(0), select.value().text(1),
-                        {Hlc::fromText(select.value().text(2)).value_or(Hlc{}), select.value().text(3)}});
+                        {Hlc::fromText(select.value().text(2)).value_or(Hlc{}), select.value().text(3)},
+                        select.value().text(4)});
     }
     return kept;
 }

@@ -43,6 +43,28 @@ SyncError failed(const StoreError &error)
     return SyncError{error.message};
 }
 
+void noteEntry(const HistoryEntry &entry, LocalRead &read)
+{
+    const Hlc clock = Hlc::fromPacked(entry.clock);
+    if (entry.key == 0) {
+        read.clocks.renumbered = std::max(read.clocks.renumbered, clock);
+        return;
+    }
+    if (!entry.id)
+        return;
+    const QString id = entry.id->toString(QUuid::WithoutBraces);
+    if (entry.kind == HistoryEntry::Kind::Deleted)
+        read.deletedSince.insert(id);
+    if (entry.kind != HistoryEntry::Kind::Updated || !entry.attribute) {
+        read.clocks.note(id, QString(), clock);
+        return;
+    }
+    const QString field = *entry.attribute == rankAttribute(entry.entity)
+                              ? placeField(entry.entity)
+                              : QString::fromLatin1(attributeInfo(entry.entity, *entry.attribute).name);
+    read.clocks.note(id, field, clock);
+}
+
 } // namespace
 
 StoreLocalReplica::StoreLocalReplica(PersistenceController &controller, Entity entity)
@@ -100,8 +122,8 @@ SyncResult<LocalRead> StoreLocalReplica::read(qint64 sinceToken)
         if (entries.value().isEmpty())
             break;
         for (const HistoryEntry &entry : std::as_const(entries.value())) {
-            if (entry.kind == HistoryEntry::Kind::Deleted && entry.id && entry.token <= read.token)
-                read.deletedSince.insert(entry.id->toString(QUuid::WithoutBraces));
+            if (entry.token <= read.token)
+                noteEntry(entry, read);
         }
         token = entries.value().constLast().token;
     }
@@ -184,6 +206,13 @@ Hlc StoreLocalReplica::now()
 void StoreLocalReplica::observe(const Hlc &remote)
 {
     m_controller.clock().observe(remote.packed());
+}
+
+void StoreLocalReplica::forgetChangesThrough(qint64 token)
+{
+    // Only a smaller file is at stake: a failure leaves the entries for the next time.
+    if (auto storeFile = file())
+        (void)storeFile.value()->forgetChangesThrough(token);
 }
 
 } // namespace kestrova::sync

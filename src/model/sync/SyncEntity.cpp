@@ -23,12 +23,6 @@ bool isTimestamp(const QString &text)
     return true;
 }
 
-QJsonValue registered(const RecordFields &fields, const QString &field)
-{
-    const auto found = fields.find(field);
-    return found == fields.end() ? QJsonValue(QJsonValue::Undefined) : found->second.value;
-}
-
 bool isTextOrNull(const QJsonValue &value)
 {
     return value.isString() || value.isNull();
@@ -59,14 +53,38 @@ std::vector<const LocalRecord *> inLocalOrder(const std::vector<LocalRecord> &lo
     return sorted;
 }
 
+Hlc following(const Hlc &clock)
+{
+    return clock.counter < 0xffff ? Hlc{clock.wallMs, clock.counter + 1} : Hlc{clock.wallMs + 1, 0};
+}
+
+void appendRecordingClocks(const ReplicaState &shadow, const std::vector<LocalRecord> &local, const Hlc &now,
+                           const SaveClocks &clocks, std::vector<SyncOp> &ops)
+{
+    const QString field = placeField(Entity::Clip);
+    const std::vector<const LocalRecord *> sorted = inLocalOrder(local); // newest first
+    Hlc below;
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        const QString &id = (*it)->id;
+        if (shadow.isDeleted(id))
+            continue;
+        if (isLive(Entity::Clip, shadow, id)) {
+            below = std::max(below, Hlc::fromText(shadow.value(id, field).toString()).value_or(Hlc{}));
+            continue;
+        }
+        Hlc recorded = clocks.recordClock(id);
+        if (recorded.isNull())
+            recorded = below.isNull() ? now : following(below);
+        below = std::max(below, recorded);
+        ops.push_back({id, field, recorded.toText()});
+    }
+}
+
 void appendPlaceChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
-                        const Hlc &now, std::vector<SyncOp> &ops)
+                        const Hlc &now, const SaveClocks &clocks, std::vector<SyncOp> &ops)
 {
     if (entity == Entity::Clip) {
-        for (const LocalRecord &record : local) {
-            if (!shadow.isDeleted(record.id) && !isLive(entity, shadow, record.id))
-                ops.push_back({record.id, placeField(entity), now.toText()});
-        }
+        appendRecordingClocks(shadow, local, now, clocks, ops);
         return;
     }
     std::vector<const LocalRecord *> sorted = inLocalOrder(local);
@@ -83,6 +101,30 @@ void appendPlaceChanges(Entity entity, const ReplicaState &shadow, const std::ve
 }
 
 } // namespace
+
+void SaveClocks::note(const QString &id, const QString &field, const Hlc &clock)
+{
+    Hlc &noted = byRecord[id][field];
+    noted = std::max(noted, clock);
+}
+
+Hlc SaveClocks::recordClock(const QString &id) const
+{
+    const auto found = byRecord.constFind(id);
+    return found == byRecord.cend() ? Hlc{} : found->value(QString());
+}
+
+Hlc SaveClocks::editClock(const QString &id, const QString &field) const
+{
+    const auto found = byRecord.constFind(id);
+    return found == byRecord.cend() ? Hlc{} : found->value(field);
+}
+
+Hlc SaveClocks::fieldClock(const QString &id, const QString &field) const
+{
+    const auto found = byRecord.constFind(id);
+    return found == byRecord.cend() ? Hlc{} : std::max(found->value(QString()), found->value(field));
+}
 
 QString containerName(Entity entity)
 {
@@ -143,8 +185,30 @@ bool isLive(Entity entity, const ReplicaState &shadow, const QString &id)
     return !shadow.isDeleted(id) && shadow.value(id, placeField(entity)).isString();
 }
 
+namespace {
+
+// Whether the local value of a field is an edit to export: it differs from what the shadow
+// holds, or the user saved the field after the write the shadow holds (set it and set it back
+// while another device's write came in: the later choice is still theirs). A field never
+// received holds the local store's empty value; that is no write of the user's, and sending it
+// would overwrite a value on its way from another device.
+bool isLocalEdit(Entity entity, const RecordFields *known, const QString &id, const QString &field,
+                 const QJsonValue &value, const SaveClocks &clocks)
+{
+    const auto found = known ? known->find(field) : RecordFields::const_iterator{};
+    if (!known || found == known->end())
+        return value != absentValue(entity, field) || !clocks.editClock(id, field).isNull();
+    if (found->second.value != value)
+        return true;
+    const Hlc saved = clocks.fieldClock(id, field);
+    return !saved.isNull() && found->second.stamp.hlc < saved;
+}
+
+} // namespace
+
 std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
-                                 const Hlc &now, const std::optional<QSet<QString>> &deletable)
+                                 const Hlc &now, const std::optional<QSet<QString>> &deletable,
+                                 const SaveClocks &clocks)
 {
     std::vector<SyncOp> ops;
     const QStringList fields = plainFields(entity);
@@ -156,14 +220,11 @@ std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, cons
         const RecordFields *known = shadow.record(record.id);
         for (const QString &field : fields) {
             const QJsonValue value = plainValue(record.fields, field);
-            const QJsonValue received = known ? registered(*known, field) : QJsonValue(QJsonValue::Undefined);
-            // A field never received holds the local store's empty value; that is no write of
-            // the user's, and sending it would overwrite a value on its way from another device.
-            if (received.isUndefined() ? value != absentValue(entity, field) : received != value)
+            if (isLocalEdit(entity, known, record.id, field, value, clocks))
                 ops.push_back({record.id, field, value});
         }
     }
-    appendPlaceChanges(entity, shadow, local, now, ops);
+    appendPlaceChanges(entity, shadow, local, now, clocks, ops);
     QStringList gone;
     for (auto it = shadow.records().cbegin(); it != shadow.records().cend(); ++it) {
         if (!localIds.contains(it.key()) && isLive(entity, shadow, it.key())
@@ -177,6 +238,13 @@ std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, cons
 }
 
 namespace {
+
+QString revisionText(const QJsonValue &value)
+{
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return value.toString();
+}
 
 struct MergeSink
 {
@@ -192,8 +260,8 @@ void mergeOne(Entity entity, ReplicaState &shadow, const QString &id, const QStr
         return;
     const bool wasLive = isLive(entity, shadow, id);
     const MergeResult result = shadow.merge(id, field, value, stamp);
-    if (result.loser && field == QLatin1String("content") && result.loser->value.isString())
-        sink.revisions.push_back({id, result.loser->value.toString(), result.loser->stamp});
+    if (result.loser && plainFields(entity).contains(field))
+        sink.revisions.push_back({id, revisionText(result.loser->value), result.loser->stamp, field});
     if (result.effect != MergeEffect::Won)
         return;
     sink.touched.insert(id);

@@ -55,20 +55,44 @@ struct LocalRecord
     bool operator==(const LocalRecord &) const = default;
 };
 
-// A content value that lost a merge, kept so that no edit vanishes without a trace.
+// A field value that lost a merge, kept so that no edit vanishes without a trace (as text:
+// true/false for a flag, empty for an absent value).
 struct Revision
 {
     QString id;
-    QString content;
+    QString value;
     FieldStamp stamp;
+    QString field = QStringLiteral("content");
+};
+
+// When the local changes after some point of the change history were saved: each save's own
+// clock, so that a change travels with the moment the user made it, not the moment it was
+// exported (which may be days later for a computer that was offline).
+struct SaveClocks
+{
+    // id → field → clock of the newest save that changed it; the empty field stands for the
+    // save that inserted or deleted the record. The place field stands for the local rank.
+    QHash<QString, QHash<QString, Hlc>> byRecord;
+    Hlc renumbered; // the newest save that renumbered the whole entity's ranks
+
+    void note(const QString &id, const QString &field, const Hlc &clock);
+    // The newest save that inserted or deleted the record; null when the history doesn't say.
+    Hlc recordClock(const QString &id) const;
+    // The newest save that changed the field of a record it did not insert; null when none.
+    Hlc editClock(const QString &id, const QString &field) const;
+    // The newest save that wrote the field (or inserted the record); null when unknown.
+    Hlc fieldClock(const QString &id, const QString &field) const;
 };
 
 // The writes that turn the shadow (what this device last exported or imported) into the local
 // records. `local` is every local record; `deletable`, when given, limits deletions to those
 // ids (records the change history saw deleted), so a record that is merely missing from a
-// partial read is never deleted. `now` stamps new clips' recording clock.
+// partial read is never deleted. A new clip's recording clock is the clock of the save that
+// inserted it (from `clocks`); where the history doesn't say, one just after the clip below
+// it (or `now`), so that a history taken in keeps its order.
 std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
-                                 const Hlc &now, const std::optional<QSet<QString>> &deletable = std::nullopt);
+                                 const Hlc &now, const std::optional<QSet<QString>> &deletable = std::nullopt,
+                                 const SaveClocks &clocks = {});
 
 // What the local store holds for a field that has no value: false for a flag, null otherwise.
 QJsonValue absentValue(Entity entity, const QString &field);
