@@ -7,6 +7,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
@@ -19,6 +20,18 @@ namespace {
 // How long a change may take to reach the other profile: generous for a loaded machine, yet
 // under the folder's 30 s rescan, so that a folder watch missing the first change still fails.
 constexpr int deliveryMs = 25000;
+
+// Whether any segment under the target holds the text (the export reached the folder).
+bool exported(const QString &target, const QString &text)
+{
+    QDirIterator it(target, {QStringLiteral("seg-*.jsonl")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(text.toUtf8()))
+            return true;
+    }
+    return false;
+}
 
 QString made(const QString &directory)
 {
@@ -115,6 +128,27 @@ private slots:
         a.service.setTarget(SyncTarget{});
         QTRY_VERIFY(!a.service.status().enabled);
         QCOMPARE(statusText(a.service.status()), QStringLiteral("Not syncing: everything stays on this computer."));
+    }
+
+    // After a streak of failures has grown the pause between retries, one good cycle ends it:
+    // the next save goes out after the usual short delay, not at the end of the old pause.
+    void successEndsTheBackOff()
+    {
+        const QString target = m_root + QStringLiteral("/later");
+        Profile a(m_root + QStringLiteral("/a"));
+        QSignalSpy reports(&a.service, &SyncService::statusChanged);
+        a.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}});
+        QTRY_VERIFY(!a.service.status().error.isEmpty());
+        for (int failures = 0; failures < 6; ++failures) {
+            const qsizetype before = reports.size();
+            a.service.syncNow(); // each failed cycle reports "syncing", then the error
+            QTRY_VERIFY(reports.size() >= before + 2 && !a.service.status().syncing);
+        }
+        QVERIFY(QDir().mkpath(target));
+        a.service.syncNow();
+        QTRY_VERIFY(a.service.status().lastSync.isValid() && a.service.status().error.isEmpty());
+        a.addSnippet(QStringLiteral("saved after the target came back"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(exported(target, QStringLiteral("saved after the target came back")), deliveryMs);
     }
 
     // The mirror's state lives in the store file and survives a restart; the losing content of a

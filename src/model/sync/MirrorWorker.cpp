@@ -146,7 +146,9 @@ void MirrorWorker::cycle()
     m_status.newerFormat = newer;
     m_status.progressDone = m_status.progressTotal = 0;
     if (ok) {
+        // A success ends the back-off: saves go out after the usual short delay again.
         m_failures = 0;
+        m_retry->stop();
         m_status.error.clear();
         m_status.lastSync = QDateTime::currentDateTime();
         if (again)
