@@ -63,6 +63,14 @@ EditorWindow::EditorWindow(ObjectContext &viewContext, DraggingCell &dragging, Q
     m_list = new SnippetListView(m_model, listColumn);
     listLayout->addWidget(m_list, 1);
     connect(m_search, &QLineEdit::textChanged, &m_model, &EditorWindowModel::setSearchText);
+    connect(m_list, &SnippetListView::editRequested, this, [this] {
+        if (!m_detail)
+            return;
+        if (m_detail->contentField())
+            m_detail->contentField()->setFocus(Qt::OtherFocusReason);
+        else
+            m_detail->titleField()->setFocus(Qt::OtherFocusReason);
+    });
 
     m_detailColumn = new QStackedWidget(splitter);
     m_placeholder = new QLabel(QStringLiteral("<-- Select a Snippet. Press + to create a new Snippet"), m_detailColumn);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -72,7 +73,11 @@ SnippetListView::SnippetListView(EditorWindowModel &model, QWidget *parent)
     setDropIndicatorShown(false);
     setFrameShape(QFrame::NoFrame);
 
-    connect(&model, &EditorWindowModel::snipsChanged, this, &SnippetListView::syncExpansion);
+    connect(&model, &EditorWindowModel::snipsChanged, this, [this] {
+        syncExpansion();
+        followSelection();
+    });
+    connect(&model, &EditorWindowModel::selectionChanged, this, &SnippetListView::followSelection);
     connect(&model, &EditorWindowModel::rowsChanged, this, [this] {
         syncExpansion();
         viewport()->update();
@@ -116,6 +121,72 @@ void SnippetListView::syncExpansion()
             setExpanded(index, snips[top].expanded);
     }
     m_syncing = false;
+}
+
+// The keyboard's place is the selected row, also after the rows were rebuilt.
+void SnippetListView::followSelection()
+{
+    const QList<SnippetNode> &snips = m_model.snips();
+    const auto place = [this](RowRef row) {
+        selectionModel()->setCurrentIndex(m_items->indexOf(row), QItemSelectionModel::NoUpdate);
+    };
+    for (int top = 0; top < snips.size(); ++top) {
+        if (m_model.isSelected(*snips[top].snippet))
+            return place(RowRef{top, -1});
+        if (!snips[top].list || !snips[top].expanded)
+            continue;
+        for (int child = 0; child < snips[top].list->size(); ++child)
+            if (m_model.isSelected(*(*snips[top].list)[child].snippet))
+                return place(RowRef{top, child});
+    }
+}
+
+// The detail editor follows; the keys stay here (a detail editor coming on screen takes the
+// focus, as it should after a click or an added snippet).
+void SnippetListView::selectCurrent()
+{
+    const SnippetNode *current = m_model.node(SnippetTreeItemModel::rowOf(currentIndex()));
+    if (!current)
+        return;
+    const bool focused = hasFocus();
+    m_model.setSelectedItem(current->snippet->id());
+    if (focused)
+        setFocus(Qt::OtherFocusReason);
+}
+
+void SnippetListView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Space:
+        m_model.clickRow(SnippetTreeItemModel::rowOf(currentIndex()));
+        return event->accept();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        selectCurrent();
+        if (m_model.selectedRecord())
+            emit editRequested();
+        return event->accept();
+    case Qt::Key_Delete:
+        m_model.deleteSelected();
+        return event->accept();
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        QTreeView::keyPressEvent(event);
+        selectCurrent();
+        return;
+    default:
+        QTreeView::keyPressEvent(event);
+    }
 }
 
 void SnippetListView::mousePressEvent(QMouseEvent *event)

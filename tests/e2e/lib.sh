@@ -266,6 +266,24 @@ PY
 # window_viewable ID: the X window ID is mapped and viewable.
 window_viewable() { xwininfo -id "$1" | grep -q 'IsViewable'; }
 
+# start_prog_editor WORDS: the editor test program over a library written as WORDS (see
+# prog_editor), shown and listing its rows. Its output in $out, its window in $window, the
+# program in $editor; stop_prog_editor ends it.
+start_prog_editor() {
+  editor="$KESTROVA_BUILD/tests/prog_editor"
+  out="$KESTROVA_E2E_WORK/editor.out"
+  "$editor" --seed "$1" >"$out" 2>"$KESTROVA_E2E_WORK/editor.err" &
+  editor_pid=$!
+  trap 'kill "$editor_pid" 2>/dev/null || true' EXIT
+  wait_for 10 grep -q "rows done" "$out" || { cat "$KESTROVA_E2E_WORK/editor.err" >&2; fail "the editor did not list its rows"; }
+  window=$(awk '$1 == "window" { print $2; exit }' "$out")
+  wait_for 10 window_viewable "$window" || fail "the editor window was not mapped"
+}
+stop_prog_editor() {
+  kill "$editor_pid"
+  wait "$editor_pid" 2>/dev/null || true
+}
+
 # mouse_drag WINDOW X1 Y1 X2 Y2: presses the left button at (X1, Y1) of the window, moves to
 # (X2, Y2) in steps as a hand does (a toolkit starts a drag only after some motion, and a drop
 # target learns of the drag from the motion over it), and releases the button there.

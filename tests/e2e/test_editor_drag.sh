@@ -3,15 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
-editor="$KESTROVA_BUILD/tests/prog_editor"
-out="$KESTROVA_E2E_WORK/editor.out"
-"$editor" --seed "A F+ B C G D" >"$out" 2>"$KESTROVA_E2E_WORK/editor.err" &
-editor_pid=$!
-trap 'kill "$editor_pid" 2>/dev/null || true' EXIT
-wait_for 10 grep -q "rows done" "$out" || { cat "$KESTROVA_E2E_WORK/editor.err" >&2; fail "the editor did not list its rows"; }
-
-window=$(awk '$1 == "window" { print $2; exit }' "$out")
-wait_for 10 window_viewable "$window" || fail "the editor window was not mapped"
+start_prog_editor "A F+ B C G D"
 read -r cx cy cw ch < <(awk '$1 == "row" && $2 == "C" { print $3, $4, $5, $6; exit }' "$out")
 read -r bx by bw bh < <(awk '$1 == "row" && $2 == "B" { print $3, $4, $5, $6; exit }' "$out")
 [ -n "${ch:-}" ] && [ -n "${bh:-}" ] || fail "rows B and C not listed: $(cat "$out")"
@@ -20,8 +12,7 @@ read -r bx by bw bh < <(awk '$1 == "row" && $2 == "B" { print $3, $4, $5, $6; ex
 mouse_drag "$window" $((cx + cw / 3)) $((cy + ch / 2)) $((bx + bw / 3)) $((by + bh / 4))
 wait_for 10 bash -c "[ \$(grep -c 'rows done' '$out') -ge 2 ]" || fail "the drop did not rebuild the list"
 
-kill "$editor_pid"
-wait "$editor_pid" 2>/dev/null || true
+stop_prog_editor
 stored=$("$editor" --print)
 [ "$stored" == "A:0 F:1 C:2 B:3 G:4 D:5" ] || fail "stored after the drag: $stored"
 echo "editor drag ok"

@@ -3,14 +3,18 @@
 //   prog_editor --print                 prints the stored titles in order and exits
 // While the window is open, every rebuild of the list prints "window ID" (its X window), one
 // line per row, "row NAME X Y WIDTH HEIGHT" in the window's coordinates (blanks in the name
-// as '_'), then "rows done".
+// as '_'), then "rows done". A new selection prints "selected TITLE" ("selected none"), and the
+// keyboard focus moving prints "focus search|list|title|content|other".
 #include "editor/EditorWindow.h"
 #include "editor/DraggingCell.h"
+#include "editor/SnippetDetailView.h"
 #include "editor/SnippetListView.h"
 #include "model/DisplayName.h"
 #include "model/PersistenceController.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTimer>
 #include <QUuid>
 
@@ -89,6 +93,21 @@ int main(int argc, char *argv[])
     view.move(100, 100);
     QObject::connect(&view.model(), &EditorWindowModel::snipsChanged, &view, [&] {
         QTimer::singleShot(0, &view, [&] { printRows(*view.list()); }); // after the view has laid out
+    });
+    QObject::connect(&view.model(), &EditorWindowModel::selectionChanged, &view, [&] {
+        const SnippetPtr selected = view.model().selectedRecord();
+        std::printf("selected %s\n", selected ? qPrintable(selected->title().value_or(QString())) : "none");
+        std::fflush(stdout);
+    });
+    QObject::connect(&application, &QApplication::focusChanged, &view, [&](QWidget *, QWidget *now) {
+        SnippetDetailView *detail = view.detail();
+        const char *name = now == view.searchField()                             ? "search"
+                           : now == view.list()                                  ? "list"
+                           : detail && now == detail->titleField()               ? "title"
+                           : detail && now && now == detail->contentField()      ? "content"
+                                                                                 : "other";
+        std::printf("focus %s\n", name);
+        std::fflush(stdout);
     });
     view.show();
     return QApplication::exec();

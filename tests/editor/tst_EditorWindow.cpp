@@ -59,6 +59,8 @@ private slots:
     void failedSaveIsShown();
     void fallbackDrops();
     void typingSurvivesAnAddElsewhere();
+    void keys_data();
+    void keys();
 };
 
 void EditorWindowTest::toolbar()
@@ -220,6 +222,43 @@ void EditorWindowTest::typingSurvivesAnAddElsewhere()
     QTest::keyClicks(content, QStringLiteral("ence"));
     QCOMPARE(content->toPlainText(), QStringLiteral("half a sentence"));
     QCOMPARE(window.library.record(QStringLiteral("B"))->content(), QStringLiteral("half a sentence"));
+}
+
+void EditorWindowTest::keys_data()
+{
+    QTest::addColumn<QString>("keys"); // U D L R, S (Space), E (Return), X (Delete)
+    QTest::addColumn<QString>("selected");
+    QTest::addColumn<QString>("tree");
+
+    QTest::newRow("Down selects the next row") << "D" << "F" << "A F(B C) G+(D)";
+    QTest::newRow("Up selects back") << "DDU" << "F" << "A F(B C) G+(D)";
+    QTest::newRow("Right opens a closed folder") << "DR" << "F" << "A F+(B C) G+(D)";
+    QTest::newRow("Right again goes into it") << "DRRD" << "C" << "A F+(B C) G+(D)";
+    QTest::newRow("Left goes to the header, then closes") << "DDDLL" << "G" << "A F(B C) G(D)";
+    QTest::newRow("Space on a header opens it as a click") << "DS" << "F" << "A F+(B C) G+(D)";
+    QTest::newRow("Delete deletes the selected row") << "DDDX" << "" << "A F(B C) G+()";
+}
+
+// The list by the keys; taking the focus gives it its place on the first row.
+void EditorWindowTest::keys()
+{
+    QFETCH(QString, keys);
+    QFETCH(QString, selected);
+    QFETCH(QString, tree);
+    Window window(QStringLiteral("A F B C G+ D"));
+    SnippetListView *list = window.view.list();
+    list->setFocus();
+    const QHash<QChar, Qt::Key> names{{'U', Qt::Key_Up},     {'D', Qt::Key_Down},   {'L', Qt::Key_Left},
+                                      {'R', Qt::Key_Right},  {'S', Qt::Key_Space},  {'E', Qt::Key_Return},
+                                      {'X', Qt::Key_Delete}};
+    for (const QChar key : keys) {
+        QTest::keyClick(list, names.value(key));
+        QCoreApplication::processEvents(); // a folder's toggle is stored after the tree's own
+    }
+    QTRY_COMPARE(LibraryFixture::tree(window.view.model().snips()), tree);
+    const SnippetPtr record = window.view.model().selectedRecord();
+    QCOMPARE(record ? record->title().value_or(QString()) : QString(), selected);
+    QCOMPARE(LibraryFixture::tree(window.view.model().snips()), tree);
 }
 
 QTEST_MAIN(EditorWindowTest)
