@@ -7,6 +7,7 @@
 #include "model/PersistenceController.h"
 #include "model/TextLimit.h"
 #include "model/sync/SyncService.h"
+#include "support/SyncProfile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -21,37 +22,13 @@ using namespace kestrova::sync;
 
 namespace {
 
-// Generous for a loaded machine; the folder watch brings a change within a few seconds.
-constexpr int deliveryMs = 25000;
+using Profile = test::SyncProfile;
+using test::deliveryMs;
 
-QString made(const QString &directory)
+qsizetype clipCount(Profile &profile)
 {
-    QDir().mkpath(directory);
-    return directory;
+    return profile.controller.viewContext().fetchClips().valueOr({}).size();
 }
-
-struct Profile
-{
-    explicit Profile(const QString &directory)
-        : controller(made(directory))
-        , service(controller)
-    {
-        controller.setDeviceIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    }
-
-    QStringList snippetContents()
-    {
-        QStringList contents;
-        for (const SnippetPtr &snippet : controller.viewContext().fetchSnippets().valueOr({}))
-            contents.append(snippet->content().value_or(QString()));
-        return contents;
-    }
-
-    qsizetype clipCount() { return controller.viewContext().fetchClips().valueOr({}).size(); }
-
-    PersistenceController controller;
-    SyncService service;
-};
 
 QByteArray archiveWith(const QString &content)
 {
@@ -118,7 +95,7 @@ private slots:
             recordings.record(QStringLiteral("a small copy"), 100, QStringLiteral("this computer"));
             recordings.waitForDone();
             // The small copy after it shows that the history reached the other device.
-            QTRY_COMPARE_WITH_TIMEOUT(b.clipCount(), kept ? 2 : 1, deliveryMs);
+            QTRY_COMPARE_WITH_TIMEOUT(clipCount(b), kept ? 2 : 1, deliveryMs);
             const QList<ClipPtr> clips = b.controller.viewContext().fetchClips().valueOr({});
             QCOMPARE(std::any_of(clips.cbegin(), clips.cend(), [&](const ClipPtr &clip) { return clip->content() == text; }),
                      kept);

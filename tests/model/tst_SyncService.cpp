@@ -4,6 +4,7 @@
 #include "model/sync/SqliteSyncStateStore.h"
 #include "model/sync/StoreLocalReplica.h"
 #include "model/sync/SyncService.h"
+#include "support/SyncProfile.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -15,11 +16,10 @@
 using namespace kestrova;
 using namespace kestrova::sync;
 
-namespace {
+using Profile = test::SyncProfile;
+using test::deliveryMs;
 
-// How long a change may take to reach the other profile: generous for a loaded machine, yet
-// under the folder's 30 s rescan, so that a folder watch missing the first change still fails.
-constexpr int deliveryMs = 25000;
+namespace {
 
 // Whether any segment under the target holds the text (the export reached the folder).
 bool exported(const QString &target, const QString &text)
@@ -32,51 +32,6 @@ bool exported(const QString &target, const QString &text)
     }
     return false;
 }
-
-QString made(const QString &directory)
-{
-    QDir().mkpath(directory);
-    return directory;
-}
-
-// One running profile: its store directory, controller and sync service.
-struct Profile
-{
-    explicit Profile(const QString &directory)
-        : controller(made(directory))
-        , service(controller)
-    {
-        controller.setDeviceIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
-    }
-
-    QStringList snippetContents()
-    {
-        QStringList contents;
-        for (const SnippetPtr &snippet : controller.viewContext().fetchSnippets().valueOr({}))
-            contents.append(snippet->content().value_or(QString()));
-        return contents;
-    }
-
-    QStringList clipContents()
-    {
-        QStringList contents;
-        for (const ClipPtr &clip : controller.viewContext().fetchClips().valueOr({}))
-            contents.append(clip->content().value_or(QString()));
-        return contents;
-    }
-
-    void addSnippet(const QString &content, int order)
-    {
-        SnippetPtr snippet = controller.viewContext().insertSnippet();
-        snippet->setId(QUuid::createUuid());
-        snippet->setContent(content);
-        snippet->setOrder(order);
-        QVERIFY(!controller.viewContext().save());
-    }
-
-    PersistenceController controller;
-    SyncService service;
-};
 
 } // namespace
 
