@@ -222,7 +222,7 @@ private slots:
         QTest::newRow("sortKey bad chars") << "sortKey" << QJsonValue(QStringLiteral("A!"));
         QTest::newRow("sortKey trailing zero") << "sortKey" << QJsonValue(QStringLiteral("a0"));
         QTest::newRow("timestamp garbage") << "timestamp" << QJsonValue(QStringLiteral("yesterday"));
-        QTest::newRow("undelete") << "_deleted" << QJsonValue(false);
+        QTest::newRow("deletion not a flag") << "_deleted" << QJsonValue(1);
         QTest::newRow("unknown field") << "order" << QJsonValue(3);
     }
 

@@ -177,7 +177,7 @@ void ContainerMirror::runSteps(Report &report)
     }
     QSet<QString> overruled;
     if (m_state.bootstrapped)
-        overruled = absorb(local.value(), report);
+        overruled = absorb(local.value(), true, report);
     if (!report.ok || !import(local.value(), overruled, report) || report.retry)
         return;
     if (!m_state.bootstrapped && !finishBootstrap(local.value(), report))
@@ -201,7 +201,8 @@ bool ContainerMirror::finishBootstrap(const LocalRead &before, Report &report)
         report.error = again.error().message;
         return false;
     }
-    const QSet<QString> lost = absorb(again.value(), report);
+    // Records that were here before the first import are no restores.
+    const QSet<QString> lost = absorb(again.value(), false, report);
     return report.ok && (lost.isEmpty() || applyToLocal(again.value(), lost, {}, false, report));
 }
 
@@ -245,10 +246,12 @@ void ContainerMirror::checkOwnFolder(Report &report)
     }
 }
 
-QSet<QString> ContainerMirror::absorb(const LocalRead &local, Report &report)
+QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Report &report)
 {
     const Hlc now = m_local.now();
-    std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, local.clocks);
+    const QSet<QString> restored = restoring ? restoredRecords(local) : QSet<QString>();
+    std::vector<SyncOp> ops =
+        localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, local.clocks, restored);
     // A text larger than any store takes now (kept from before the limit) would make a line that
     // other devices refuse: it stays here.
     std::erase_if(ops, [&](const SyncOp &op) {
@@ -260,7 +263,7 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, Report &report)
     });
     QSet<QString> overruled;
     for (const LocalRecord &record : local.records) {
-        if (m_state.shadow.isDeleted(record.id))
+        if (m_state.shadow.isDeleted(record.id) && !restored.contains(record.id))
             overruled.insert(record.id); // deleted elsewhere: a deletion wins over edits
     }
     if (ops.empty()) {
@@ -295,7 +298,25 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, Report &report)
     }
     m_state.localToken = local.token;
     saveState(report, dirty + overruled, revisions);
-    return overruled;
+    // A restored record has a new place: the local ranks follow it.
+    return overruled + restored;
+}
+
+QSet<QString> ContainerMirror::restoredRecords(const LocalRead &local) const
+{
+    // A known record that the user inserted again (an import, a restore) is the user's act at
+    // that save: it wins over an older deletion, whether that reached us or is on its way.
+    QSet<QString> restored;
+    for (const LocalRecord &record : local.records) {
+        const Hlc inserted = local.clocks.recordClock(record.id);
+        const RecordFields *known = m_state.shadow.record(record.id);
+        if (inserted.isNull() || !known)
+            continue;
+        const auto deletion = known->find(deletedField);
+        if (deletion == known->end() || (deletion->second.value == QJsonValue(true) && deletion->second.stamp.hlc < inserted))
+            restored.insert(record.id);
+    }
+    return restored;
 }
 
 bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, Report &report)

@@ -56,7 +56,9 @@ private:
     void renewIdentity();
     // Returns the ids whose local value lost to a newer remote write (the local store must
     // take the winner).
-    QSet<QString> absorb(const LocalRead &local, Report &report);
+    // `restoring`: records inserted again since the last read win over their deletion.
+    QSet<QString> absorb(const LocalRead &local, bool restoring, Report &report);
+    QSet<QString> restoredRecords(const LocalRead &local) const;
     bool import(const LocalRead &local, QSet<QString> touched, Report &report);
     // After the first import: this device's own records out; false when the cycle must stop.
     bool finishBootstrap(const LocalRead &before, Report &report);

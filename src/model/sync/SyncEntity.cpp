@@ -59,14 +59,14 @@ Hlc following(const Hlc &clock)
 }
 
 void appendRecordingClocks(const ReplicaState &shadow, const std::vector<LocalRecord> &local, const Hlc &now,
-                           const SaveClocks &clocks, std::vector<SyncOp> &ops)
+                           const SaveClocks &clocks, const QSet<QString> &restored, std::vector<SyncOp> &ops)
 {
     const QString field = placeField(Entity::Clip);
     const std::vector<const LocalRecord *> sorted = inLocalOrder(local); // newest first
     Hlc below;
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         const QString &id = (*it)->id;
-        if (shadow.isDeleted(id))
+        if (shadow.isDeleted(id) && !restored.contains(id))
             continue;
         if (isLive(Entity::Clip, shadow, id)) {
             below = std::max(below, Hlc::fromText(shadow.value(id, field).toString()).value_or(Hlc{}));
@@ -81,14 +81,17 @@ void appendRecordingClocks(const ReplicaState &shadow, const std::vector<LocalRe
 }
 
 void appendPlaceChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
-                        const Hlc &now, const SaveClocks &clocks, std::vector<SyncOp> &ops)
+                        const Hlc &now, const SaveClocks &clocks, const QSet<QString> &restored,
+                        std::vector<SyncOp> &ops)
 {
     if (entity == Entity::Clip) {
-        appendRecordingClocks(shadow, local, now, clocks, ops);
+        appendRecordingClocks(shadow, local, now, clocks, restored, ops);
         return;
     }
     std::vector<const LocalRecord *> sorted = inLocalOrder(local);
-    std::erase_if(sorted, [&](const LocalRecord *record) { return shadow.isDeleted(record->id); });
+    std::erase_if(sorted, [&](const LocalRecord *record) {
+        return shadow.isDeleted(record->id) && !restored.contains(record->id);
+    });
     std::vector<std::optional<QString>> current;
     current.reserve(sorted.size());
     for (const LocalRecord *record : sorted)
@@ -161,7 +164,7 @@ QString placeField(Entity entity)
 bool isValidValue(Entity entity, const QString &field, const QJsonValue &value)
 {
     if (field == deletedField)
-        return value == QJsonValue(true);
+        return value.isBool(); // false: brought back by a user after a deletion
     if (field == placeField(entity)) {
         return entity == Entity::Snippet ? isValidSortKey(value.toString())
                                          : Hlc::fromText(value.toString()).has_value();
@@ -208,14 +211,16 @@ bool isLocalEdit(Entity entity, const RecordFields *known, const QString &id, co
 
 std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
                                  const Hlc &now, const std::optional<QSet<QString>> &deletable,
-                                 const SaveClocks &clocks)
+                                 const SaveClocks &clocks, const QSet<QString> &restored)
 {
     std::vector<SyncOp> ops;
     const QStringList fields = plainFields(entity);
     QSet<QString> localIds;
     for (const LocalRecord &record : local) {
         localIds.insert(record.id);
-        if (shadow.isDeleted(record.id))
+        if (restored.contains(record.id))
+            ops.push_back({record.id, deletedField, false});
+        else if (shadow.isDeleted(record.id))
             continue; // deleted elsewhere; the next merge removes it here
         const RecordFields *known = shadow.record(record.id);
         for (const QString &field : fields) {
@@ -224,7 +229,7 @@ std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, cons
                 ops.push_back({record.id, field, value});
         }
     }
-    appendPlaceChanges(entity, shadow, local, now, clocks, ops);
+    appendPlaceChanges(entity, shadow, local, now, clocks, restored, ops);
     QStringList gone;
     for (auto it = shadow.records().cbegin(); it != shadow.records().cend(); ++it) {
         if (!localIds.contains(it.key()) && isLive(entity, shadow, it.key())

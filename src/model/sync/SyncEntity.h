@@ -89,10 +89,12 @@ struct SaveClocks
 // ids (records the change history saw deleted), so a record that is merely missing from a
 // partial read is never deleted. A new clip's recording clock is the clock of the save that
 // inserted it (from `clocks`); where the history doesn't say, one just after the clip below
-// it (or `now`), so that a history taken in keeps its order.
+// it (or `now`), so that a history taken in keeps its order. Records in `restored` were brought
+// back by the user (an import, a restore): they are written alive again, which wins over any
+// older deletion, here or still on its way.
 std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, const std::vector<LocalRecord> &local,
                                  const Hlc &now, const std::optional<QSet<QString>> &deletable = std::nullopt,
-                                 const SaveClocks &clocks = {});
+                                 const SaveClocks &clocks = {}, const QSet<QString> &restored = {});
 
 // What the local store holds for a field that has no value: false for a flag, null otherwise.
 QJsonValue absentValue(Entity entity, const QString &field);
