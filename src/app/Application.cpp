@@ -293,7 +293,7 @@ void Application::openFirstRunIfDue()
     if (!m_firstLoad->value())
         return;
     QWidget *window = hostInWindow(onboardingContent(), QStringLiteral("Kestrova Setup"),
-                                   QStringLiteral("first-run"), false, true, *m_desktop.compositor);
+                                   QStringLiteral("first-run"), true, true, *m_desktop.compositor);
     centreWindow(*window);
     raiseWindow(*window);
 }

@@ -8,6 +8,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,7 +52,7 @@ AddSnippet::~AddSnippet() = default;
 
 void AddSnippet::build()
 {
-    setFixedSize(400, 600);
+    setFixedWidth(400);
     m_title = new QLineEdit(this);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setPlaceholderText(QStringLiteral("Title"));
@@ -61,6 +62,8 @@ void AddSnippet::build()
     font.setPixelSize(13); // the window is measured in the same units
     m_text->setFont(font);
     m_text->setFixedHeight(200);
+    m_text->setTabChangesFocus(true); // Tab goes on to the folder; Ctrl+Tab types a tab
+    m_text->installEventFilter(this);
     m_folder = new QComboBox(this);
     m_folder->setObjectName(QStringLiteral("folder"));
     m_newFolderLabel = new QLabel(QStringLiteral("New folder name:"), this);
@@ -87,7 +90,6 @@ void AddSnippet::build()
     column->addWidget(section(QStringLiteral("Content"), m_text, this));
     column->addWidget(section(QStringLiteral("Folder"), folderBox, this));
     column->addLayout(buttons);
-    column->addStretch();
 
     connect(m_title, &QLineEdit::textChanged, this, [this](const QString &text) { m_model->fields.title = text; });
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] { m_model->fields.text = m_text->toPlainText(); });
@@ -96,6 +98,9 @@ void AddSnippet::build()
             [this](int index) { m_model->setSelectedFolder(m_folder->itemData(index).toInt()); });
     connect(cancel, &QPushButton::clicked, m_model.get(), &AddSnippetModel::cancel);
     connect(add, &QPushButton::clicked, m_model.get(), &AddSnippetModel::add);
+    // Return in a line adds, as the default button says.
+    connect(m_title, &QLineEdit::returnPressed, m_model.get(), &AddSnippetModel::add);
+    connect(m_newFolder, &QLineEdit::returnPressed, m_model.get(), &AddSnippetModel::add);
     connect(m_model.get(), &AddSnippetModel::changed, this, &AddSnippet::refresh);
     connect(m_model.get(), &AddSnippetModel::foldersChanged, this, &AddSnippet::fillFolders);
     fillFolders();
@@ -109,6 +114,29 @@ void AddSnippet::showEvent(QShowEvent *event)
         return;
     m_model->appear();
     m_title->setFocus();
+}
+
+bool AddSnippet::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_text && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Tab && key->modifiers() == Qt::ControlModifier) {
+            m_text->insertPlainText(QStringLiteral("\t"));
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AddSnippet::keyPressEvent(QKeyEvent *event)
+{
+    // Escape is Cancel in a window of its own; inside the menu's page it closes the menu.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
+        && window()->windowType() != Qt::Popup) {
+        m_model->cancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void AddSnippet::fillFolders()
@@ -129,6 +157,9 @@ void AddSnippet::refresh()
     }
     m_newFolderLabel->setVisible(m_model->showsNewFolderName());
     m_newFolder->setVisible(m_model->showsNewFolderName());
+    // As high as what is shown, with no empty space under the buttons.
+    layout()->invalidate();
+    setFixedHeight(sizeHint().height());
 }
 
 QWidget *openAddSnippetWindow(bool doCopy, ObjectContext &context, Pasteboard *pasteboard)
@@ -140,6 +171,7 @@ QWidget *openAddSnippetWindow(bool doCopy, ObjectContext &context, Pasteboard *p
     auto *form = new AddSnippet([window] { window->close(); }, context, *items, doCopy, pasteboard, window);
     auto *layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // the form's size, never larger
     layout->addWidget(form);
     window->adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {

@@ -24,7 +24,8 @@ struct AddSnippetEnvironment
 };
 
 // The Add Snippet form: Title, Content, Folder (with "Create new folder..." and its name field),
-// then "Cancel" and "Add Snippet". 400 × 600.
+// then "Cancel" and "Add Snippet" (the default: Return in a line adds). 400 wide, as high as
+// what it shows. Escape is Cancel.
 class AddSnippet : public QWidget
 {
     Q_OBJECT
@@ -40,6 +41,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void build();

@@ -263,6 +263,16 @@ PY
 
 # --- the snippet editor ------------------------------------------------------------------------
 
+# fixed_size ID: prints "W by H" when the window tells the window manager it can't be resized
+# (its minimum and maximum sizes are the same); fails otherwise.
+fixed_size() {
+  local hints min max
+  hints=$(xprop -id "$1" WM_NORMAL_HINTS)
+  min=$(sed -n 's/.*program specified minimum size: //p' <<<"$hints")
+  max=$(sed -n 's/.*program specified maximum size: //p' <<<"$hints")
+  [ -n "$min" ] && [ "$min" = "$max" ] && echo "$min"
+}
+
 # window_viewable ID: the X window ID is mapped and viewable.
 window_viewable() { xwininfo -id "$1" | grep -q 'IsViewable'; }
 

@@ -41,6 +41,7 @@ settings=$(xdotool search --sync --onlyvisible --name '^Kestrova Settings$' | he
 expect_exit 0 "$KESTROVA_BIN" settings
 [ "$(xdotool search --onlyvisible --name '^Kestrova Settings$' | wc -l)" -eq 1 ] || fail "a second settings window"
 [ "$(xprop -id "$settings" WM_WINDOW_ROLE)" = 'WM_WINDOW_ROLE(STRING) = "settings"' ] || fail "settings window role"
+fixed_size "$settings" >/dev/null || fail "the settings window can be resized: $(xprop -id "$settings" WM_NORMAL_HINTS)"
 
 expect_exit 0 "$KESTROVA_BIN" quit
 # quit returns once the instance has gone, so this holds without waiting.

@@ -9,6 +9,7 @@ start_kestrova
 wait_for 10 tray_has_icon kestrova || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "no tray icon"; }
 setup=$(xdotool search --sync --onlyvisible --name '^Kestrova Setup$' | head -n1)
 [ "$(xprop -id "$setup" WM_WINDOW_ROLE)" = 'WM_WINDOW_ROLE(STRING) = "first-run"' ] || fail "setup window role"
+[ "$(fixed_size "$setup")" = "600 by 400" ] || fail "the setup window can be resized: $(xprop -id "$setup" WM_NORMAL_HINTS)"
 
 # The forward button ("Next", then "Finish") sits at the bottom right of every page.
 window_geometry "$setup"

@@ -194,7 +194,9 @@ private slots:
         int dismissed = 0;
         AddSnippet form(AddSnippetEnvironment{&context(), &m_pasteboard, [&] { ++dismissed; }});
         form.show();
-        QCOMPARE(form.size(), QSize(400, 600));
+        QCOMPARE(form.width(), 400);
+        QCOMPARE(form.height(), form.sizeHint().height()); // no empty space under the buttons
+        const int closedHeight = form.height();
         auto *folder = form.findChild<QComboBox *>(QStringLiteral("folder"));
         auto *newFolder = form.findChild<QLineEdit *>(QStringLiteral("newFolder"));
         QCOMPARE(folder->count(), 3);
@@ -202,6 +204,7 @@ private slots:
         folder->setCurrentIndex(2);
         emit folder->activated(2);
         QVERIFY(newFolder->isVisible());
+        QVERIFY(form.height() > closedHeight); // room for the name field
         newFolder->setText(QStringLiteral("Ordner Ω"));
         QTest::keyClicks(form.findChild<QLineEdit *>(QStringLiteral("title")), QStringLiteral("new"));
         for (QPushButton *button : form.findChildren<QPushButton *>()) {
