@@ -50,7 +50,7 @@ const std::array<CommandInfo, 12> commands{{
      "Merges the library and the history from FILE (\"-\": standard input), a file written by\n"
      "kestrova export. Records are matched by id: new ones are added, existing ones take the\n"
      "file's values, nothing is deleted. A file with any invalid entry changes nothing.\n"},
-    {CommandKind::Sync, "sync", "kestrova sync status|folder PATH|webdav URL [--user USER]|off",
+    {CommandKind::Sync, "sync", "kestrova sync status|folder PATH|webdav URL [--user USER]|off|apply DEVICE|refuse DEVICE",
      "Show or set where the library and the history sync.",
      "Without a target Kestrova keeps everything on this computer.\n"
      "  status               where Kestrova syncs to, and the last sync or error\n"
@@ -59,7 +59,10 @@ const std::array<CommandInfo, 12> commands{{
      "  webdav URL           sync through a WebDAV server (https://, or http:// to this computer)\n"
      "    --user USER        log in as USER; the password is read from standard input and kept\n"
      "                       in the Secret Service\n"
-     "  off                  stop syncing; nothing is deleted\n"},
+     "  off                  stop syncing; nothing is deleted\n"
+     "  apply DEVICE         delete what another device deleted, when that was so much of the\n"
+     "                       library that Kestrova held it (sync status names the device)\n"
+     "  refuse DEVICE        keep those snippets instead, here and on every device\n"},
     {CommandKind::Help, "help", "kestrova help [COMMAND]", "Show help for Kestrova or for one command.", ""},
 }};
 
@@ -187,14 +190,17 @@ private:
             return error(QStringLiteral("missing subcommand (status, folder, webdav or off)"));
         m_command.syncAction = m_positionals.takeFirst();
         const QString &action = m_command.syncAction;
+        const bool takesDevice = action == QLatin1String("apply") || action == QLatin1String("refuse");
         const bool takesTarget = action == QLatin1String("folder") || action == QLatin1String("webdav");
-        if (!takesTarget && action != QLatin1String("status") && action != QLatin1String("off"))
+        if (!takesTarget && !takesDevice && action != QLatin1String("status") && action != QLatin1String("off"))
             return error(QStringLiteral("unknown subcommand %1").arg(action));
         if (m_command.syncUser && action != QLatin1String("webdav"))
             return error(QStringLiteral("option --user goes with webdav only"));
-        if (takesTarget) {
+        if (takesTarget || takesDevice) {
             if (m_positionals.isEmpty())
-                return error(action == QLatin1String("folder") ? QStringLiteral("missing PATH") : QStringLiteral("missing URL"));
+                return error(takesDevice                        ? QStringLiteral("missing DEVICE")
+                             : action == QLatin1String("folder") ? QStringLiteral("missing PATH")
+                                                                 : QStringLiteral("missing URL"));
             m_command.syncTarget = m_positionals.takeFirst();
         }
         return expectPositionals(0);

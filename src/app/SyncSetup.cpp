@@ -4,6 +4,8 @@
 #include "platform/SecretStore.h"
 #include "settings/SyncSettingsModel.h"
 
+#include <algorithm>
+
 
 namespace kestrova {
 
@@ -27,6 +29,22 @@ QString describe(const sync::SyncTarget &target)
 CommandOutcome failed(const QString &message)
 {
     return {ExitCode::Failure, {}, message};
+}
+
+CommandOutcome decideHeldDeletions(const QString &device, bool apply, sync::SyncService *running)
+{
+    if (!running)
+        return {ExitCode::NotRunning, {}, QStringLiteral("Kestrova is not running; held deletions wait until it runs")};
+    const QList<sync::HeldDeletions> held = running->status().held;
+    const auto found = std::find_if(held.cbegin(), held.cend(), [&](const sync::HeldDeletions &batch) {
+        return batch.device.compare(device, Qt::CaseInsensitive) == 0;
+    });
+    if (found == held.cend())
+        return failed(QStringLiteral("no deletions from device %1 are held (see kestrova sync status)").arg(device));
+    running->decide(found->device, apply);
+    if (apply)
+        return {ExitCode::Ok, QStringLiteral("Deleting the %1 snippets that %2 deleted.\n").arg(found->count).arg(found->device).toUtf8(), {}};
+    return {ExitCode::Ok, QStringLiteral("Keeping the %1 snippets; they stay on every device.\n").arg(found->count).toUtf8(), {}};
 }
 
 } // namespace
@@ -53,9 +71,11 @@ sync::SyncTarget storedSyncTarget(Preferences &preferences, QString &problem)
 }
 
 CommandOutcome runSyncCommand(const Command &command, const QByteArray &input, Preferences &preferences,
-                              const sync::SyncService *running)
+                              sync::SyncService *running)
 {
     const QString &action = command.syncAction;
+    if (action == QLatin1String("apply") || action == QLatin1String("refuse"))
+        return decideHeldDeletions(command.syncTarget, action == QLatin1String("apply"), running);
     if (action == QLatin1String("status")) {
         QString problem;
         const sync::SyncTarget target = storedSyncTarget(preferences, problem);

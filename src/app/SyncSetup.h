@@ -14,6 +14,6 @@ sync::SyncTarget storedSyncTarget(Preferences &preferences, QString &problem);
 // preferences (the password, read from `input`, goes to the Secret Service). `running` is the
 // running instance's service, null when no Kestrova runs.
 CommandOutcome runSyncCommand(const Command &command, const QByteArray &input, Preferences &preferences,
-                              const sync::SyncService *running);
+                              sync::SyncService *running);
 
 } // namespace kestrova

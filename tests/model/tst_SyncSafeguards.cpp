@@ -4,6 +4,7 @@
 #include "model/sync/ContainerMirror.h"
 #include "model/sync/MemoryLocalReplica.h"
 #include "model/sync/MemoryTransport.h"
+#include "model/sync/Snapshot.h"
 #include "model/sync/SyncLayout.h"
 #include "model/sync/SyncLine.h"
 
@@ -167,6 +168,74 @@ private slots:
                     QVERIFY(op.value.toString().size() < 1000);
             }
         }
+    }
+
+    void deletionBatchesThatEmptyTheLibraryWait_data()
+    {
+        QTest::addColumn<int>("library");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<bool>("bySnapshot");
+        QTest::addColumn<QString>("decision"); // "", "apply" or "refuse"
+        QTest::addColumn<int>("left");
+        QTest::newRow("nine of nineteen: fewer than ten") << 19 << 9 << false << "" << 10;
+        QTest::newRow("ten of forty: a quarter") << 40 << 10 << false << "" << 30;
+        QTest::newRow("eleven of forty: held") << 40 << 11 << false << "" << 40;
+        QTest::newRow("a stranger's snapshot deleting all: held") << 19 << 19 << true << "" << 19;
+        QTest::newRow("held, then applied") << 19 << 19 << true << "apply" << 0;
+        QTest::newRow("held, then refused") << 19 << 19 << true << "refuse" << 19;
+        QTest::newRow("lines, held, then refused") << 40 << 30 << false << "refuse" << 40;
+    }
+
+    // A batch of remote deletions removing more than a quarter of the library (ten records at
+    // least) waits for the user's word; refused, the records stay here and on every device.
+    void deletionBatchesThatEmptyTheLibraryWait()
+    {
+        QFETCH(int, library);
+        QFETCH(int, deleted);
+        QFETCH(bool, bySnapshot);
+        QFETCH(QString, decision);
+        QFETCH(int, left);
+        Device here(*m_target, m_time);
+        for (int i = 0; i < library; ++i)
+            here.local.put(snippet(QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0')), i, QStringLiteral("text %1").arg(i)));
+        QVERIFY(here.sync().ok);
+        m_time += minute;
+        ReplicaState deletions;
+        SyncLine line{stranger, 1, {m_time, 0}, {}};
+        for (int i = 0; i < deleted; ++i) {
+            const QString id = QStringLiteral("s%1").arg(i, 2, 10, QLatin1Char('0'));
+            deletions.merge(id, deletedField, true, {{m_time, 0}, stranger});
+            line.ops.push_back({id, deletedField, true});
+        }
+        if (bySnapshot)
+            m_target->files()[strangerFile(layout::snapshotName({m_time, 0}))] = encodeSnapshot({stranger, 1, {m_time, 0}, deletions});
+        else
+            m_target->files()[strangerFile(layout::segmentName(1))] = lines({line});
+
+        const auto report = here.sync();
+        QVERIFY(report.ok);
+        const bool held = !decision.isEmpty() || left == library;
+        QCOMPARE(report.held.size(), held ? 1 : 0);
+        if (held) {
+            QCOMPARE(report.held.front().device, stranger);
+            QCOMPARE(report.held.front().count, deleted);
+            QCOMPARE(report.held.front().library, library);
+            QCOMPARE(here.local.records().size(), library);
+            QVERIFY(here.sync().held.size() == 1); // still waiting
+        }
+        if (!decision.isEmpty()) {
+            here.mirror->decide(stranger, decision == QLatin1String("apply"));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(here.sync().held.isEmpty());
+        }
+        QCOMPARE(here.local.records().size(), left);
+        if (decision != QLatin1String("refuse"))
+            return;
+        // A device that joins now sees the stranger's deletions and the refusal after them.
+        Device later(*m_target, m_time);
+        QVERIFY(later.sync().ok);
+        QCOMPARE(later.local.records().size(), library);
+        QCOMPARE(later.content(QStringLiteral("s00")), QStringLiteral("text 0"));
     }
 
 private:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 namespace kestrova::sync {
 
@@ -250,6 +251,7 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
 {
     const Hlc now = m_local.now();
     const QSet<QString> restored = restoring ? restoredRecords(local) : QSet<QString>();
+    m_revive.clear();
     std::vector<SyncOp> ops =
         localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, local.clocks, restored);
     // A text larger than any store takes now (kept from before the limit) would make a line that
@@ -308,6 +310,10 @@ QSet<QString> ContainerMirror::restoredRecords(const LocalRead &local) const
     // that save: it wins over an older deletion, whether that reached us or is on its way.
     QSet<QString> restored;
     for (const LocalRecord &record : local.records) {
+        if (m_revive.contains(record.id)) {
+            restored.insert(record.id); // kept when the user refused its deletion
+            continue;
+        }
         const Hlc inserted = local.clocks.recordClock(record.id);
         const RecordFields *known = m_state.shadow.record(record.id);
         if (inserted.isNull() || !known)
@@ -375,12 +381,50 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
     auto &cursors = m_state.cursors[device];
     for (auto it = cursors.begin(); it != cursors.end();)
         it = segments.count(it.key()) == 0 ? cursors.erase(it) : std::next(it);
+    // Read first, merge after: a batch that deletes much of the library waits for the user,
+    // and is then read again from where it began.
+    const auto readFrom = std::make_tuple(cursors, m_state.contiguous.value(device), m_state.appliedSnapshots.value(device));
+    DeviceBatch batch;
     for (const auto &[first, size] : segments)
-        importSegment(device, first, size, touched, revisions, placesChanged, report);
-    if (advanceContiguous(device, segments))
+        importSegment(device, first, size, batch, report);
+    if (!advanceContiguous(device, segments))
+        batch.snapshot = coveringSnapshot(device, snapshots, segments, report);
+    const QSet<QString> deletions = deletionsIn(batch);
+    switch (verdictOn(device, deletions, report)) {
+    case Verdict::Hold:
+        m_state.cursors[device] = std::get<0>(readFrom);
+        m_state.contiguous[device] = std::get<1>(readFrom);
+        if (std::get<2>(readFrom).isEmpty())
+            m_state.appliedSnapshots.remove(device);
+        else
+            m_state.appliedSnapshots[device] = std::get<2>(readFrom);
         return;
+    case Verdict::Refuse:
+        withoutDeletions(batch, deletions);
+        m_revive += deletions;
+        report.retry = true; // write them alive again right away
+        break;
+    case Verdict::Merge:
+        break;
+    }
+    for (const SyncLine &line : batch.lines) {
+        mergeLine(m_entity, m_state.shadow, line, touched, revisions, placesChanged);
+        m_seen = std::max(m_seen, line.hlc);
+        ++report.linesApplied;
+    }
+    if (batch.snapshot) {
+        m_seen = std::max(m_seen, batch.snapshot->hlc);
+        mergeSnapshotState(m_entity, m_state.shadow, std::move(batch.snapshot->state), touched, revisions, placesChanged);
+    }
+}
+
+std::optional<Snapshot> ContainerMirror::coveringSnapshot(const QString &device,
+                                                          std::vector<std::pair<Hlc, QString>> snapshots,
+                                                          const std::map<std::int64_t, qint64> &segments, Report &report)
+{
     // A hole before data we have (segments compacted away before we read them, or not
     // delivered yet): a snapshot covers it, the newest readable one first.
+    const QString dir = layout::deviceDir(containerName(m_entity), device);
     std::sort(snapshots.rbegin(), snapshots.rend());
     for (const auto &[clock, name] : snapshots) {
         if (name == m_state.appliedSnapshots.value(device))
@@ -393,15 +437,82 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
         }
         if (const Hlc newest = newestStamp(snapshot->state); isAhead(newest)) {
             report.warnings.append(aheadWarning(device, newest));
-            return;
+            return std::nullopt;
         }
-        mergeSnapshotState(m_entity, m_state.shadow, std::move(snapshot->state), touched, revisions, placesChanged);
-        m_seen = std::max(m_seen, snapshot->hlc);
         m_state.appliedSnapshots.insert(device, name);
         m_state.contiguous[device] = std::max(m_state.contiguous.value(device), snapshot->seq);
         advanceContiguous(device, segments);
-        return;
+        return snapshot;
     }
+    return std::nullopt;
+}
+
+QSet<QString> ContainerMirror::deletionsIn(const DeviceBatch &batch) const
+{
+    // Live records that the batch's deletions would remove from the library.
+    QSet<QString> ids;
+    if (m_entity != Entity::Snippet)
+        return ids; // the history trims itself; only the library is braked
+    const auto consider = [&](const QString &id, const QJsonValue &value, const FieldStamp &stamp) {
+        if (value != QJsonValue(true) || !isLive(m_entity, m_state.shadow, id))
+            return;
+        const RecordFields *fields = m_state.shadow.record(id);
+        const auto current = fields->find(deletedField);
+        if (current == fields->end() || stamp > current->second.stamp)
+            ids.insert(id);
+    };
+    for (const SyncLine &line : batch.lines) {
+        for (const SyncOp &op : line.ops) {
+            if (op.field == deletedField)
+                consider(op.id, op.value, {line.hlc, line.device});
+        }
+    }
+    if (batch.snapshot) {
+        for (auto it = batch.snapshot->state.records().cbegin(); it != batch.snapshot->state.records().cend(); ++it) {
+            const auto deletion = it.value().find(deletedField);
+            if (deletion != it.value().end())
+                consider(it.key(), deletion->second.value, deletion->second.stamp);
+        }
+    }
+    return ids;
+}
+
+ContainerMirror::Verdict ContainerMirror::verdictOn(const QString &device, const QSet<QString> &deletions, Report &report)
+{
+    if (deletions.size() < minHeldDeletions)
+        return Verdict::Merge;
+    qsizetype live = 0;
+    for (auto it = m_state.shadow.records().cbegin(); it != m_state.shadow.records().cend(); ++it)
+        live += isLive(m_entity, m_state.shadow, it.key()) ? 1 : 0;
+    if (deletions.size() * 4 <= live)
+        return Verdict::Merge;
+    const auto decision = m_decisions.constFind(device);
+    if (decision == m_decisions.cend()) {
+        report.held.append({device, int(deletions.size()), int(live)});
+        return Verdict::Hold;
+    }
+    const Verdict verdict = *decision ? Verdict::Merge : Verdict::Refuse;
+    m_decisions.erase(decision);
+    return verdict;
+}
+
+void ContainerMirror::withoutDeletions(DeviceBatch &batch, const QSet<QString> &ids)
+{
+    for (SyncLine &line : batch.lines)
+        std::erase_if(line.ops, [&](const SyncOp &op) { return op.field == deletedField && ids.contains(op.id); });
+    if (!batch.snapshot)
+        return;
+    QHash<QString, RecordFields> records = std::move(batch.snapshot->state).takeRecords();
+    for (const QString &id : ids) {
+        if (auto found = records.find(id); found != records.end())
+            found->eraseIf([](const auto &entry) { return entry.first == deletedField; });
+    }
+    batch.snapshot->state.adopt(std::move(records));
+}
+
+void ContainerMirror::decide(const QString &device, bool apply)
+{
+    m_decisions.insert(device, apply);
 }
 
 bool ContainerMirror::advanceContiguous(const QString &device, const std::map<std::int64_t, qint64> &segments)
@@ -421,8 +532,8 @@ bool ContainerMirror::advanceContiguous(const QString &device, const std::map<st
     return !hole && !(segments.empty() && !m_state.appliedSnapshots.contains(device));
 }
 
-void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq, qint64 size, QSet<QString> &touched,
-                                    std::vector<Revision> &revisions, bool &placesChanged, Report &report)
+void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq, qint64 size, DeviceBatch &batch,
+                                    Report &report)
 {
     SegmentCursor &cursor = m_state.cursors[device][firstSeq];
     if (size == cursor.end)
@@ -471,9 +582,7 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
             kept = std::min(kept, i);
             continue;
         }
-        mergeLine(m_entity, m_state.shadow, line, touched, revisions, placesChanged);
-        m_seen = std::max(m_seen, line.hlc);
-        ++report.linesApplied;
+        batch.lines.push_back(line);
     }
     if (read.stop != ReadStop::End && read.stop != ReadStop::Torn)
         report.warnings.append(QStringLiteral("Stopped at a bad line in %1 of %2.").arg(layout::segmentName(firstSeq), device));

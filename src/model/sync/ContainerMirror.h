@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/sync/LocalReplica.h"
+#include "model/sync/Snapshot.h"
 #include "model/sync/SyncState.h"
+#include "model/sync/SyncTarget.h"
 #include "model/sync/SyncTransport.h"
 
 #include <QString>
@@ -28,7 +30,11 @@ public:
         int linesApplied = 0;
         int linesExported = 0;
         bool retry = false;      // the user saved while we merged; run again soon
+        QList<HeldDeletions> held; // remote deletions waiting for the user's word
     };
+    // A remote batch deleting at least this many records, and more than a quarter of the
+    // library, waits until the user applies or refuses it.
+    static constexpr int minHeldDeletions = 10;
     using Progress = std::function<void(int done, int total)>;
     // Segment size and the number of sealed segments that calls for a snapshot; tests shrink them.
     struct Limits
@@ -41,6 +47,9 @@ public:
                     QString machine);
 
     Report runCycle();
+    // The user's word on the deletions held from a device: apply them, or keep the records
+    // (and bring them back on every device). Taken at the next cycle.
+    void decide(const QString &device, bool apply);
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     void setLimits(Limits limits) { m_limits = limits; }
 
@@ -64,8 +73,19 @@ private:
     bool finishBootstrap(const LocalRead &before, Report &report);
     void importDevice(const QString &device, QSet<QString> &touched, std::vector<Revision> &revisions,
                       bool &placesChanged, Report &report);
-    void importSegment(const QString &device, std::int64_t firstSeq, qint64 size, QSet<QString> &touched,
-                       std::vector<Revision> &revisions, bool &placesChanged, Report &report);
+    // What one device brings in one cycle, read but not merged yet.
+    struct DeviceBatch
+    {
+        std::vector<SyncLine> lines;
+        std::optional<Snapshot> snapshot;
+    };
+    enum class Verdict { Merge, Hold, Refuse };
+    void importSegment(const QString &device, std::int64_t firstSeq, qint64 size, DeviceBatch &batch, Report &report);
+    std::optional<Snapshot> coveringSnapshot(const QString &device, std::vector<std::pair<Hlc, QString>> snapshots,
+                                             const std::map<std::int64_t, qint64> &segments, Report &report);
+    QSet<QString> deletionsIn(const DeviceBatch &batch) const;
+    Verdict verdictOn(const QString &device, const QSet<QString> &deletions, Report &report);
+    static void withoutDeletions(DeviceBatch &batch, const QSet<QString> &ids);
     // Moves the device's contiguous mark over the segments read; false when a hole remains.
     bool advanceContiguous(const QString &device, const std::map<std::int64_t, qint64> &segments);
     bool applyToLocal(const LocalRead &local, const QSet<QString> &touched, const std::vector<Revision> &revisions,
@@ -88,6 +108,8 @@ private:
     bool m_loaded = false;
     bool m_snapshotDue = false;
     Hlc m_seen; // newest remote clock merged in this cycle
+    QHash<QString, bool> m_decisions; // device → apply (true) or refuse its held deletions
+    QSet<QString> m_revive;           // records whose deletion the user refused: written alive again
 };
 
 } // namespace kestrova::sync

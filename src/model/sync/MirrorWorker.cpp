@@ -114,6 +114,13 @@ void MirrorWorker::localChanged()
     m_debounce->start(exportDelayMs);
 }
 
+void MirrorWorker::decide(const QString &device, bool apply)
+{
+    for (Container &container : m_containers)
+        container.mirror->decide(device, apply);
+    runNow();
+}
+
 void MirrorWorker::runNow()
 {
     if (m_transport)
@@ -129,6 +136,7 @@ void MirrorWorker::cycle()
     emit reported(m_status);
     bool ok = true;
     bool again = false;
+    QList<HeldDeletions> held;
     QString error;
     bool newer = false;
     for (Container &container : m_containers) {
@@ -136,6 +144,7 @@ void MirrorWorker::cycle()
         for (const QString &warning : report.warnings)
             qWarning("sync: %s", qPrintable(warning));
         again = again || report.retry;
+        held += report.held;
         newer = newer || report.newerFormat;
         if (!report.ok) {
             ok = false;
@@ -144,6 +153,7 @@ void MirrorWorker::cycle()
     }
     m_status.syncing = false;
     m_status.newerFormat = newer;
+    m_status.held = held;
     m_status.progressDone = m_status.progressTotal = 0;
     if (ok) {
         // A success ends the back-off: saves go out after the usual short delay again.

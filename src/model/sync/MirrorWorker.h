@@ -30,6 +30,7 @@ public slots:
     void configure(const kestrova::sync::SyncTarget &target);
     void localChanged();
     void runNow();
+    void decide(const QString &device, bool apply);
 
 signals:
     void reported(const kestrova::sync::SyncStatus &status);

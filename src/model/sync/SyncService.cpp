@@ -37,6 +37,12 @@ void SyncService::syncNow()
     QMetaObject::invokeMethod(m_worker, &MirrorWorker::runNow, Qt::QueuedConnection);
 }
 
+void SyncService::decide(const QString &device, bool apply)
+{
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, device, apply] { worker->decide(device, apply); },
+                              Qt::QueuedConnection);
+}
+
 void SyncService::onReport(const SyncStatus &status)
 {
     if (status == m_status)

@@ -31,6 +31,9 @@ public:
     SyncStatus status() const { return m_status; }
     // Runs a cycle now instead of at the next timer.
     void syncNow();
+    // The user's word on deletions held from a device (status().held): apply them, or keep
+    // the records on every device.
+    void decide(const QString &device, bool apply);
 
 signals:
     void statusChanged(const kestrova::sync::SyncStatus &status);

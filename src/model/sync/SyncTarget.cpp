@@ -19,6 +19,13 @@ QString statusText(const SyncStatus &status)
         text = QStringLiteral("Waiting for the first sync.");
     if (status.newerFormat)
         text += QStringLiteral(" Another device uses a newer version of Kestrova; update to see its changes.");
+    for (const HeldDeletions &held : status.held) {
+        text += QStringLiteral(" Device %1 asks to delete %2 of the %3 snippets; nothing is deleted until you "
+                               "apply it (kestrova sync apply %1) or refuse it (kestrova sync refuse %1).")
+                    .arg(held.device)
+                    .arg(held.count)
+                    .arg(held.library);
+    }
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QUrl>
@@ -21,6 +22,16 @@ struct SyncTarget
     bool operator==(const SyncTarget &) const = default;
 };
 
+// Remote deletions that would empty much of the library, waiting for the user's word.
+struct HeldDeletions
+{
+    QString device;
+    int count = 0;   // records they would delete
+    int library = 0; // of so many
+
+    bool operator==(const HeldDeletions &) const = default;
+};
+
 struct SyncStatus
 {
     bool enabled = false;
@@ -30,6 +41,7 @@ struct SyncStatus
     bool newerFormat = false;
     int progressDone = 0; // of the import under way
     int progressTotal = 0;
+    QList<HeldDeletions> held;
 
     bool operator==(const SyncStatus &) const = default;
 };
