@@ -134,7 +134,8 @@ void Application::startSync()
 
 void Application::startRecorderIfWanted()
 {
-    m_pasteboard = std::make_unique<SystemPasteboard>(QGuiApplication::clipboard());
+    m_pasteboard = std::make_unique<SystemPasteboard>(QGuiApplication::clipboard(),
+                                                      std::move(m_desktop.clipboardWatcher));
     m_recordings = std::make_unique<ClipRecordingQueue>(*m_persistence);
     m_recorder = std::make_unique<ClipboardRecorder>(*m_pasteboard, [this](const QString &text) {
         m_recordings->record(text, prefs::historySizeLimit(m_historySize->value()), m_device);

@@ -26,7 +26,9 @@ void ClipboardRecorder::start()
     if (m_monitor)
         return;
     m_monitor.emplace(Task{m_pasteboard.changeCount(), nullptr});
-    m_monitor->wakeUps = m_wakeUps([this] { poll(); });
+    m_monitor->wakeUps = m_pasteboard.watchChanges([this](const PasteboardChange &change) { take(change); });
+    if (!m_monitor->wakeUps)
+        m_monitor->wakeUps = m_wakeUps([this] { poll(); });
 }
 
 void ClipboardRecorder::stop()
@@ -39,10 +41,16 @@ void ClipboardRecorder::poll()
     if (!m_monitor || m_pasteboard.changeCount() == m_monitor->lastCount)
         return;
     const std::optional<QString> text = m_pasteboard.string();
-    const bool wanted = text && !text->isEmpty() && !m_pasteboard.isSecret();
+    take(PasteboardChange{text, text && !text->isEmpty() && m_pasteboard.isSecret()});
+}
+
+void ClipboardRecorder::take(const PasteboardChange &change)
+{
+    if (!m_monitor)
+        return;
     m_monitor->lastCount = m_pasteboard.changeCount();
-    if (wanted)
-        m_record(*text);
+    if (change.text && !change.text->isEmpty() && !change.secret)
+        m_record(*change.text);
 }
 
 } // namespace kestrova

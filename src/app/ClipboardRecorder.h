@@ -11,9 +11,10 @@
 
 namespace kestrova {
 
-// What wakes a running recorder. Called at each start with the poll to run; the handle it
-// returns lives as long as the task and stops the wake-ups when destroyed. The program wakes
-// the recorder once a second (everySecond); tests wake it by hand.
+// What wakes a running recorder where the pasteboard tells no changes. Called at each start
+// with the poll to run; the handle it returns lives as long as the task and stops the wake-ups
+// when destroyed. The program then wakes the recorder once a second (everySecond); tests wake
+// it by hand.
 using WakeUps = std::function<std::unique_ptr<QObject>(std::function<void()> poll)>;
 
 // A timer on the calling (main) thread that runs poll every second, the first time one second
@@ -21,8 +22,11 @@ using WakeUps = std::function<std::unique_ptr<QObject>(std::function<void()> pol
 std::unique_ptr<QObject> everySecond(std::function<void()> poll);
 
 // Watches the pasteboard while started and hands every newly copied text to record, on the
-// main thread. A poll that finds the change count unchanged asks the clipboard owner nothing.
-// Empty text, secret-marked text and contents without text consume the change unrecorded.
+// main thread. Where the pasteboard tells its changes, each is recorded as it comes, so copies
+// made in quick succession are all recorded, in order, and an idle recorder runs no timer.
+// Elsewhere it polls: a poll that finds the change count unchanged asks the clipboard owner
+// nothing, and only the last of the copies between two polls is seen. Empty text, secret-marked
+// text and contents without text consume the change unrecorded.
 class ClipboardRecorder
 {
 public:
@@ -45,6 +49,7 @@ private:
     };
 
     void poll();
+    void take(const PasteboardChange &change);
 
     Pasteboard &m_pasteboard;
     Record m_record;

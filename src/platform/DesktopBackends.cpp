@@ -1,6 +1,7 @@
 #include "platform/DesktopBackends.h"
 
 #include "platform/x11/X11ActiveWindow.h"
+#include "platform/x11/X11ClipboardWatcher.h"
 #include "platform/x11/X11Compositor.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11GlobalShortcuts.h"
@@ -19,6 +20,7 @@ DesktopBackends x11DesktopBackends(xcb_connection_t *connection, ShortcutStore &
     backends.globalShortcuts = std::make_unique<X11GlobalShortcuts>(connection, store);
     backends.panelKeyboard = std::make_unique<X11PanelKeyboard>(connection);
     backends.compositor = std::make_unique<X11Compositor>(connection);
+    backends.clipboardWatcher = X11ClipboardWatcher::create(); // its own connection, to the same display
     return backends;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/ActiveWindow.h"
+#include "platform/ClipboardWatcher.h"
 #include "platform/Compositor.h"
 #include "platform/GlobalShortcuts.h"
 #include "platform/KeySynthesizer.h"
@@ -23,6 +24,8 @@ struct DesktopBackends
     std::unique_ptr<GlobalShortcuts> globalShortcuts; // follows the shortcuts stored in the store
     std::unique_ptr<PanelKeyboard> panelKeyboard;
     std::unique_ptr<Compositor> compositor;
+    // Hears and reads the clipboard's changes; null where the session tells none (it is polled).
+    std::unique_ptr<ClipboardWatcher> clipboardWatcher;
     // What the user should be told about this session (a facility it lacks); empty when nothing.
     QString notice;
 };

@@ -30,6 +30,10 @@ struct ManualWakeUps
 
 struct Fixture
 {
+    explicit Fixture(MemoryPasteboard::Changes changes = MemoryPasteboard::Changes::Polled)
+        : pasteboard(changes)
+    {
+    }
     MemoryPasteboard pasteboard;
     ManualWakeUps wakeUps;
     QStringList recorded;
@@ -43,26 +47,60 @@ class ClipboardRecorderTest : public QObject
     Q_OBJECT
 private slots:
     // Each row: what other applications put on the clipboard between two polls ("|" is a poll;
-    // "<none>" non-text data, "<secret>x" text marked secret), and what gets recorded.
-    void polls_data()
+    // "<none>" non-text data, "<secret>x" text marked secret), what gets recorded when the
+    // pasteboard is polled, and what when it tells every change (polls then do nothing).
+    void copies_data()
     {
         QTest::addColumn<QStringList>("script");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("one text") << QStringList{"abc", "|"} << QStringList{"abc"};
-        QTest::newRow("nothing new, nothing twice") << QStringList{"abc", "|", "|", "|"} << QStringList{"abc"};
-        QTest::newRow("same text copied twice") << QStringList{"abc", "|", "abc", "|"} << QStringList{"abc", "abc"};
-        QTest::newRow("empty text consumed") << QStringList{"", "|", "|", "", "|"} << QStringList{};
-        QTest::newRow("non-text, then text") << QStringList{"<none>", "|", "|", "later", "|"} << QStringList{"later"};
-        QTest::newRow("two texts in one poll") << QStringList{"first", "second", "|"} << QStringList{"second"};
-        QTest::newRow("secret skipped") << QStringList{"<secret>hunter2", "|", "|", "open", "|"} << QStringList{"open"};
-        QTest::newRow("secret replaced within a poll") << QStringList{"<secret>pw", "plain", "|"} << QStringList{"plain"};
+        QTest::addColumn<QStringList>("polled");
+        QTest::addColumn<QStringList>("told");
+        QTest::newRow("one text") << QStringList{"abc", "|"} << QStringList{"abc"} << QStringList{"abc"};
+        QTest::newRow("nothing new, nothing twice")
+            << QStringList{"abc", "|", "|", "|"} << QStringList{"abc"} << QStringList{"abc"};
+        QTest::newRow("same text copied twice")
+            << QStringList{"abc", "|", "abc", "|"} << QStringList{"abc", "abc"} << QStringList{"abc", "abc"};
+        QTest::newRow("empty text consumed") << QStringList{"", "|", "|", "", "|"} << QStringList{} << QStringList{};
+        QTest::newRow("non-text, then text")
+            << QStringList{"<none>", "|", "|", "later", "|"} << QStringList{"later"} << QStringList{"later"};
+        QTest::newRow("two texts in one poll")
+            << QStringList{"first", "second", "|"} << QStringList{"second"} << QStringList{"first", "second"};
+        QTest::newRow("a burst, in order") << QStringList{"1", "2", "3", "", "4", "<none>", "5", "|"} << QStringList{"5"}
+                                           << QStringList{"1", "2", "3", "4", "5"};
+        QTest::newRow("secret skipped")
+            << QStringList{"<secret>hunter2", "|", "|", "open", "|"} << QStringList{"open"} << QStringList{"open"};
+        QTest::newRow("secret replaced within a poll")
+            << QStringList{"<secret>pw", "plain", "|"} << QStringList{"plain"} << QStringList{"plain"};
     }
-    void polls()
+    void copies()
     {
         QFETCH(QStringList, script);
-        QFETCH(QStringList, expected);
-        Fixture f;
+        QFETCH(QStringList, polled);
+        QFETCH(QStringList, told);
+        for (const auto changes : {MemoryPasteboard::Changes::Polled, MemoryPasteboard::Changes::Told}) {
+            Fixture f(changes);
+            f.recorder.start();
+            play(f, script);
+            QCOMPARE(f.recorded, changes == MemoryPasteboard::Changes::Polled ? polled : told);
+        }
+    }
+
+    // Told changes: no poll runs, and stopping ends the watch.
+    void toldChangesNeedNoPoll()
+    {
+        Fixture f(MemoryPasteboard::Changes::Told);
         f.recorder.start();
+        QVERIFY(!f.wakeUps.poll);
+        f.pasteboard.setExternal(QStringLiteral("one"));
+        f.recorder.stop();
+        f.pasteboard.setExternal(QStringLiteral("while off"));
+        f.recorder.start();
+        f.pasteboard.setString(QStringLiteral("pasted"));
+        QCOMPARE(f.recorded, (QStringList{"one", "pasted"}));
+    }
+
+private:
+    static void play(Fixture &f, const QStringList &script)
+    {
         for (const QString &step : script) {
             if (step == u"|")
                 f.wakeUps.wake();
@@ -73,8 +111,9 @@ private slots:
             else
                 f.pasteboard.setExternal(step);
         }
-        QCOMPARE(f.recorded, expected);
     }
+
+private slots:
 
     // Idle polls never ask the clipboard owner for its contents.
     void idlePollAsksNothing()

@@ -20,7 +20,8 @@ is_off() { [ "$(clip_history)" = false ]; }
 is_on() { [ "$(clip_history)" = true ]; }
 
 start_kestrova
-wait_for 10 dbus_name_owned io.kestrova.Kestrova || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "Kestrova did not start"; }
+# Up once its tray icon shows: a copy made while it still starts is not history yet.
+wait_for 10 tray_has_icon kestrova || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "Kestrova did not start"; }
 
 copy "before"
 wait_for 5 recorded "before" || fail "a copy with history on was not recorded"
