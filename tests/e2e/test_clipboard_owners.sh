@@ -5,7 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 owner_pids=()
-end_owners() { for pid in "${owner_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; end_copies; }
+end_owners() { for pid in "${owner_pids[@]}"; do kill "$pid" 2>/dev/null || true; done; }
 trap end_owners EXIT
 owner() { # MODE [ARGS...]: our own test owner takes the clipboard
   local out="$KESTROVA_E2E_WORK/owner-${#owner_pids[@]}.out"
@@ -31,7 +31,7 @@ for mode in silent targets incr-stall; do
   xdotool key Escape
   wait_for 5 panel_closed || fail "Escape did not close the menu"
 done
-copy_text "after the stuck owners"
+owner text "after the stuck owners" # not xclip: its reading side would wait on a stuck owner for ever
 wait_for 5 history_has "after the stuck owners" || { history_rows >&2; fail "the copy after the stuck owners was not recorded"; }
 [ "$(history_rows | wc -l)" -eq 7 ] || fail "the stuck owners left entries: $(history_rows)"
 
