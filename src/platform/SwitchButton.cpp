@@ -10,6 +10,18 @@ namespace {
 constexpr int trackWidth = 38;
 constexpr int trackHeight = 22;
 constexpr int gap = 12;
+
+// The track when off: the text colour faded into the window's, so it reads on light and dark
+// backgrounds alike (the palette's Mid is close to the window in dark themes).
+QColor offTrack(const QPalette &palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const QColor text = palette.color(QPalette::WindowText);
+    constexpr double share = 0.55;
+    return QColor::fromRgbF(float(window.redF() + (text.redF() - window.redF()) * share),
+                            float(window.greenF() + (text.greenF() - window.greenF()) * share),
+                            float(window.blueF() + (text.blueF() - window.blueF()) * share));
+}
 } // namespace
 
 SwitchButton::SwitchButton(const QString &text, QWidget *parent)
@@ -50,7 +62,7 @@ void SwitchButton::paintEvent(QPaintEvent *)
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
 
     QColor on = palette().color(QPalette::Highlight);
-    QColor off = palette().color(QPalette::Mid);
+    QColor off = offTrack(palette());
     QColor fill = isChecked() ? on : off;
     if (!isEnabled())
         fill.setAlpha(110);
