@@ -238,8 +238,7 @@ void SyncExportCrashTest::everySavedChangeIsExportedOnceDespiteSigkill()
         QVERIFY(loaded.ok() && loaded.value());
         QCOMPARE(loaded.value()->identity.device, found.device);
         QCOMPARE(loaded.value()->identity.nextSeq - 1, found.highestSeq);
-        for (const auto &[seq, line] : loaded.value()->outbox)
-            QVERIFY2(line.uploaded, qPrintable(QStringLiteral("seq %1 was never uploaded").arg(seq)));
+        QVERIFY2(loaded.value()->outbox.empty(), "lines wait to go out");
     }
 
     PersistenceController importer(root + QStringLiteral("/importer"), sink);

@@ -83,6 +83,27 @@ private:
     int m_calls = 0;
 };
 
+// A target that remembers which files were read.
+class ReadCountingTransport final : public SyncTransport
+{
+public:
+    explicit ReadCountingTransport(MemoryTransport &inner) : m_inner(inner) {}
+
+    SyncResult<std::vector<RemoteEntry>> list(const QString &dir) override { return m_inner.list(dir); }
+    SyncResult<QByteArray> read(const QString &path, qint64 offset, qint64 maxBytes) override
+    {
+        reads.insert(path);
+        return m_inner.read(path, offset, maxBytes);
+    }
+    SyncFailure write(const QString &path, const QByteArray &data) override { return m_inner.write(path, data); }
+    SyncFailure remove(const QString &path) override { return m_inner.remove(path); }
+
+    QSet<QString> reads;
+
+private:
+    MemoryTransport &m_inner;
+};
+
 } // namespace
 
 class SyncMirrorTest : public QObject
@@ -259,7 +280,7 @@ private slots:
         QVERIFY(segments.size() >= 3);
         const MemoryTransport::Files good = files;
         const QString middle = segments[1];
-        const QString last = layout::segmentName(std::prev(a.mirror->state().outbox.end())->second.segment);
+        const QString last = layout::segmentName(a.mirror->state().sealedSegments.back());
         if (kind == QLatin1String("conflict copy"))
             files.insert(dir + QStringLiteral("/seg-1.sync-conflict-20261218-1.jsonl"), QByteArray("x\n"));
         else if (kind == QLatin1String("part file"))
@@ -416,11 +437,35 @@ private slots:
             QCOMPARE(a.mirror->state().ownSnapshots.size(), size_t(2));
             m_target->files()[a.dir() + QLatin1Char('/') + a.mirror->state().ownSnapshots.back().name].chop(10);
         }
-        Device c(*m_target, m_time);
+        // Compaction keeps the target proportional to the live data: covered segments go.
+        const auto segments = [&] {
+            std::map<std::int64_t, QString> found;
+            for (const QString &path : m_target->files().keys()) {
+                if (const auto first = layout::segmentFirstSeq(path.section(QLatin1Char('/'), -1)))
+                    found.emplace(*first, path);
+            }
+            return found;
+        }();
+        if (compacting)
+            QVERIFY(segments.size() <= 8);
+        ReadCountingTransport counting(*m_target);
+        Device c(counting, m_time);
         const ContainerMirror::Report report = c.sync();
         QVERIFY(report.ok);
         QCOMPARE(report.warnings.isEmpty(), kind != QLatin1String("corrupt newest snapshot"));
         QCOMPARE(c.local.canonicalDump(), a.local.canonicalDump());
+        if (kind == QLatin1String("snapshot and tails")) {
+            // It started from the newest snapshot and read only the segments with later lines.
+            const std::int64_t covered = a.mirror->state().ownSnapshots.back().seq;
+            int skipped = 0;
+            for (auto it = segments.cbegin(); std::next(it) != segments.cend(); ++it) {
+                if (std::next(it)->first - 1 > covered)
+                    continue;
+                QVERIFY2(!counting.reads.contains(it->second), qPrintable(it->second));
+                ++skipped;
+            }
+            QVERIFY(skipped > 0);
+        }
     }
 
     // A profile copied to another machine must not write under the original's id.

@@ -239,9 +239,8 @@ void ContainerMirror::checkOwnFolder(Report &report)
     if (m_state.publishedDevice && !hasDeviceFile) {
         // Our folder was removed by hand (or the target replaced): publish everything again.
         m_state.publishedDevice = false;
-        for (auto &[seq, line] : m_state.outbox)
-            line.uploaded = false;
         m_state.sealedSegments.clear();
+        m_state.segmentBytes.clear();
         m_state.ownSnapshots.clear();
         m_snapshotDue = true;
     }
@@ -287,7 +286,7 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
                 m_state.active = {line.seq, 0};
             }
             m_state.active.size += bytes.size();
-            m_state.outbox[line.seq] = {line.seq, m_state.active.firstSeq, std::move(bytes), false};
+            m_state.outbox[line.seq] = {line.seq, m_state.active.firstSeq, std::move(bytes)};
             mergeLine(m_entity, m_state.shadow, line, dirty, revisions, placesChanged);
             for (const SyncOp &op : line.ops) {
                 // A write stamped before one we already merged: an edit made offline that a
@@ -384,16 +383,26 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
     // Read first, merge after: a batch that deletes much of the library waits for the user,
     // and is then read again from where it began.
     const auto readFrom = std::make_tuple(cursors, m_state.contiguous.value(device), m_state.appliedSnapshots.value(device));
+    const bool known = m_state.contiguous.contains(device);
     DeviceBatch batch;
-    for (const auto &[first, size] : segments)
-        importSegment(device, first, size, batch, report);
-    if (!advanceContiguous(device, segments))
+    // A device new to us: its newest snapshot first, then only the lines after it.
+    if (!known)
+        batch.snapshot = coveringSnapshot(device, snapshots, segments, report);
+    for (auto it = segments.cbegin(); it != segments.cend(); ++it) {
+        const auto next = std::next(it);
+        if (next != segments.cend() && next->first - 1 <= m_state.contiguous.value(device))
+            continue; // every line of it is merged already
+        importSegment(device, it->first, it->second, batch, report);
+    }
+    if (!advanceContiguous(device, segments) && !batch.snapshot)
         batch.snapshot = coveringSnapshot(device, snapshots, segments, report);
     const QSet<QString> deletions = deletionsIn(batch);
     switch (verdictOn(device, deletions, report)) {
     case Verdict::Hold:
         m_state.cursors[device] = std::get<0>(readFrom);
         m_state.contiguous[device] = std::get<1>(readFrom);
+        if (!known)
+            m_state.contiguous.remove(device);
         if (std::get<2>(readFrom).isEmpty())
             m_state.appliedSnapshots.remove(device);
         else
@@ -422,8 +431,8 @@ std::optional<Snapshot> ContainerMirror::coveringSnapshot(const QString &device,
                                                           std::vector<std::pair<Hlc, QString>> snapshots,
                                                           const std::map<std::int64_t, qint64> &segments, Report &report)
 {
-    // A hole before data we have (segments compacted away before we read them, or not
-    // delivered yet): a snapshot covers it, the newest readable one first.
+    // A device new to us, or a hole before data we have (segments compacted away before we read
+    // them, or not delivered yet): a snapshot covers it, the newest readable one first.
     const QString dir = layout::deviceDir(containerName(m_entity), device);
     std::sort(snapshots.rbegin(), snapshots.rend());
     for (const auto &[clock, name] : snapshots) {
@@ -669,58 +678,76 @@ void ContainerMirror::upload(Report &report)
         }
         m_state.publishedDevice = true;
     }
-    std::map<std::int64_t, QByteArray> pending; // segment → its whole contents
-    std::set<std::int64_t> dirtySegments;
-    for (const auto &[seq, line] : m_state.outbox) {
+    // Each batch goes out once, as a file of its own: a file-sync program ships a new small file
+    // at once, where it holds back one that keeps changing, and a WebDAV upload carries only
+    // what is new. A batch that failed goes again whole, with whatever joined it meanwhile.
+    std::map<std::int64_t, QByteArray> pending; // segment → its contents
+    for (const auto &[seq, line] : m_state.outbox)
         pending[line.segment] += line.bytes;
-        if (!line.uploaded)
-            dirtySegments.insert(line.segment);
-    }
-    for (const std::int64_t segment : dirtySegments) {
-        if (auto failure = m_transport.write(joined(dir, layout::segmentName(segment)), pending[segment])) {
+    for (const auto &[segment, bytes] : pending) {
+        if (auto failure = m_transport.write(joined(dir, layout::segmentName(segment)), bytes)) {
             report.ok = false;
             report.error = failure->message;
             saveState(report);
             return;
         }
-        for (auto it = m_state.outbox.begin(); it != m_state.outbox.end();) {
-            if (it->second.segment != segment) {
-                ++it;
-            } else if (segment != m_state.active.firstSeq) {
-                it = m_state.outbox.erase(it); // sealed and written: never written again
-            } else {
-                (it++)->second.uploaded = true;
-            }
+        std::erase_if(m_state.outbox, [&](const auto &entry) { return entry.second.segment == segment; });
+        if (segment == m_state.active.firstSeq) {
+            m_state.sealedSegments.push_back(segment);
+            m_state.active = {m_state.identity.nextSeq, 0};
+        }
+        m_state.segmentBytes[segment] = bytes.size();
+    }
+    if (m_state.compactedAtMs == 0)
+        m_state.compactedAtMs = m_local.wallMs();
+    saveState(report);
+}
+
+bool ContainerMirror::snapshotDue() const
+{
+    if (m_snapshotDue)
+        return true;
+    const std::int64_t newestCovered = m_state.ownSnapshots.empty() ? 0 : m_state.ownSnapshots.back().seq;
+    int uncovered = 0;
+    qint64 bytes = 0;
+    for (size_t i = 0; i < m_state.sealedSegments.size(); ++i) {
+        const std::int64_t first = m_state.sealedSegments[i];
+        const std::int64_t next = i + 1 < m_state.sealedSegments.size() ? m_state.sealedSegments[i + 1] : m_state.active.firstSeq;
+        if (next - 1 > newestCovered) {
+            ++uncovered;
+            bytes += m_state.segmentBytes.count(first) ? m_state.segmentBytes.at(first) : m_limits.segmentBytes;
         }
     }
-    saveState(report);
+    // New lines as large as the state itself, too many files to read, or a day's changes: a
+    // snapshot then lets a new device start from it, and lets old lines (with the texts of
+    // deleted records) leave the target.
+    const qint64 snapshotBytes = m_state.ownSnapshots.empty() ? 0 : m_state.ownSnapshots.back().bytes;
+    return uncovered > 0
+           && (uncovered > m_limits.sealedSegments || bytes >= std::max(m_limits.snapshotBytes, snapshotBytes)
+               || m_local.wallMs() - m_state.compactedAtMs >= m_limits.snapshotAgeMs);
 }
 
 void ContainerMirror::compact(Report &report)
 {
-    const std::int64_t newestCovered = m_state.ownSnapshots.empty() ? 0 : m_state.ownSnapshots.back().seq;
-    int uncovered = 0;
-    for (size_t i = 0; i < m_state.sealedSegments.size(); ++i) {
-        const std::int64_t next = i + 1 < m_state.sealedSegments.size() ? m_state.sealedSegments[i + 1] : m_state.active.firstSeq;
-        if (next - 1 > newestCovered)
-            ++uncovered;
-    }
-    if (uncovered <= m_limits.sealedSegments && !m_snapshotDue)
+    if (!snapshotDue())
         return;
     const Snapshot snapshot{m_state.identity.device, m_state.identity.nextSeq - 1, m_local.now(), m_state.shadow};
     const QString name = layout::snapshotName(snapshot.hlc);
-    if (auto failure = m_transport.write(joined(ownDir(), name), encodeSnapshot(snapshot))) {
+    const QByteArray encoded = encodeSnapshot(snapshot);
+    if (auto failure = m_transport.write(joined(ownDir(), name), encoded)) {
         report.ok = false;
         report.error = failure->message;
         return;
     }
     m_snapshotDue = false;
-    m_state.ownSnapshots.push_back({name, snapshot.seq});
+    m_state.ownSnapshots.push_back({name, snapshot.seq, encoded.size()});
+    m_state.compactedAtMs = m_local.wallMs();
     const CompactionPlan plan = planCompaction(m_state.sealedSegments, m_state.active.firstSeq, m_state.ownSnapshots);
     for (const std::int64_t segment : plan.deleteSegments) {
         if (m_transport.remove(joined(ownDir(), layout::segmentName(segment))))
             break; // try again at the next compaction
         std::erase(m_state.sealedSegments, segment);
+        m_state.segmentBytes.erase(segment);
     }
     for (const QString &old : plan.deleteSnapshots) {
         if (m_transport.remove(joined(ownDir(), old)))

@@ -36,11 +36,15 @@ public:
     // library, waits until the user applies or refuses it.
     static constexpr int minHeldDeletions = 10;
     using Progress = std::function<void(int done, int total)>;
-    // Segment size and the number of sealed segments that calls for a snapshot; tests shrink them.
+    // The largest segment, and what calls for a snapshot: more segments than this since the
+    // last one, at least this many bytes of them (or as many as the last snapshot has), or this
+    // long since the last one. Tests shrink them.
     struct Limits
     {
         qsizetype segmentBytes = layout::maxSegmentBytes;
         int sealedSegments = layout::maxSealedSegments;
+        qint64 snapshotBytes = layout::snapshotAfterBytes;
+        qint64 snapshotAgeMs = layout::snapshotAfterMs;
     };
 
     ContainerMirror(Entity entity, LocalReplica &local, SyncStateStore &stateStore, SyncTransport &transport,
@@ -94,6 +98,7 @@ private:
     bool isAhead(const Hlc &hlc);
     static QString aheadWarning(const QString &device, const Hlc &hlc);
     void upload(Report &report);
+    bool snapshotDue() const;
     void compact(Report &report);
     QString ownDir() const;
 

@@ -54,7 +54,10 @@ QJsonObject metaOf(const SyncState &state)
         sealed.append(static_cast<qint64>(first));
     QJsonArray snapshots;
     for (const OwnSnapshot &own : state.ownSnapshots)
-        snapshots.append(QJsonArray{own.name, static_cast<qint64>(own.seq)});
+        snapshots.append(QJsonArray{own.name, static_cast<qint64>(own.seq), own.bytes});
+    QJsonObject segmentBytes;
+    for (const auto &[first, bytes] : state.segmentBytes)
+        segmentBytes.insert(QString::number(first), bytes);
     QJsonObject cursors;
     for (auto device = state.cursors.cbegin(); device != state.cursors.cend(); ++device) {
         QJsonObject segments;
@@ -79,6 +82,8 @@ QJsonObject metaOf(const SyncState &state)
             {QStringLiteral("localToken"), state.localToken},
             {QStringLiteral("active"), QJsonArray{static_cast<qint64>(state.active.firstSeq), state.active.size}},
             {QStringLiteral("sealed"), sealed},
+            {QStringLiteral("segmentBytes"), segmentBytes},
+            {QStringLiteral("compactedAt"), state.compactedAtMs},
             {QStringLiteral("snapshots"), snapshots},
             {QStringLiteral("cursors"), cursors},
             {QStringLiteral("applied"), applied},
@@ -98,7 +103,12 @@ SyncState stateOf(const QJsonObject &meta)
     for (const QJsonValue &first : meta.value(QStringLiteral("sealed")).toArray())
         state.sealedSegments.push_back(first.toInteger());
     for (const QJsonValue &own : meta.value(QStringLiteral("snapshots")).toArray())
-        state.ownSnapshots.push_back({own.toArray().at(0).toString(), own.toArray().at(1).toInteger()});
+        state.ownSnapshots.push_back({own.toArray().at(0).toString(), own.toArray().at(1).toInteger(),
+                                      own.toArray().at(2).toInteger()});
+    const QJsonObject segmentBytes = meta.value(QStringLiteral("segmentBytes")).toObject();
+    for (auto it = segmentBytes.begin(); it != segmentBytes.end(); ++it)
+        state.segmentBytes[it.key().toLongLong()] = it.value().toInteger();
+    state.compactedAtMs = meta.value(QStringLiteral("compactedAt")).toInteger();
     const QJsonObject cursors = meta.value(QStringLiteral("cursors")).toObject();
     for (auto device = cursors.begin(); device != cursors.end(); ++device) {
         const QJsonObject segments = device.value().toObject();
@@ -166,8 +176,17 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
         if (!next.value())
             break;
         const std::int64_t seq = outbox.value().integer(0);
-        state.outbox[seq] = {seq, outbox.value().integer(1), outbox.value().text(2).toUtf8(), outbox.value().integer(3) != 0};
+        const std::int64_t segment = outbox.value().integer(1);
+        // Earlier versions kept the uploaded lines of sealed segments here: they are on the target.
+        if (outbox.value().integer(3) != 0 && segment != state.active.firstSeq)
+            continue;
+        state.outbox[seq] = {seq, segment, outbox.value().text(2).toUtf8()};
     }
+    m_savedMeta = QJsonDocument(metaOf(state)).toJson(QJsonDocument::Compact);
+    m_savedOutbox.clear();
+    for (const auto &[seq, line] : state.outbox)
+        m_savedOutbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
+    m_outboxKnown = false; // rows skipped above are still in the table
     auto shadow = m_connection.prepare("SELECT id, registers FROM sync_records");
     TextPool pool;
     if (!shadow)
@@ -188,29 +207,27 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
 {
     if (auto failure = ensureTables())
         return failure;
+    QByteArray meta = QJsonDocument(metaOf(state)).toJson(QJsonDocument::Compact);
+    std::map<std::int64_t, size_t> outbox;
+    for (const auto &[seq, line] : state.outbox)
+        outbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
+    // Nothing new: nothing written (an idle cycle costs no disk).
+    if (m_outboxKnown && meta == m_savedMeta && outbox == m_savedOutbox && dirtyIds.isEmpty() && revisions.empty())
+        return std::nullopt;
     auto transaction = sqlite::Transaction::begin(m_connection);
     if (!transaction)
         return failed(transaction.error());
-    auto meta = m_connection.cached("INSERT OR REPLACE INTO sync_meta (key, value) VALUES ('state', ?1)");
-    if (!meta)
-        return failed(meta.error());
-    meta.value()->bind(1, QString::fromUtf8(QJsonDocument(metaOf(state)).toJson(QJsonDocument::Compact)));
-    if (auto error = meta.value()->run())
-        return failed(*error);
-    if (auto error = m_connection.exec("DELETE FROM sync_outbox"))
-        return failed(*error);
-    auto outbox = m_connection.cached("INSERT INTO sync_outbox (seq, segment, line, uploaded) VALUES (?1, ?2, ?3, ?4)");
-    if (!outbox)
-        return failed(outbox.error());
-    for (const auto &[seq, line] : state.outbox) {
-        outbox.value()->bind(1, seq);
-        outbox.value()->bind(2, line.segment);
-        outbox.value()->bind(3, QString::fromUtf8(line.bytes));
-        outbox.value()->bind(4, line.uploaded ? 1 : 0);
-        if (auto error = outbox.value()->run())
+    if (meta != m_savedMeta) {
+        auto write = m_connection.cached("INSERT OR REPLACE INTO sync_meta (key, value) VALUES ('state', ?1)");
+        if (!write)
+            return failed(write.error());
+        write.value()->bind(1, QString::fromUtf8(meta));
+        if (auto error = write.value()->run())
             return failed(*error);
-        outbox.value()->reset();
+        write.value()->reset();
     }
+    if (auto failure = saveOutbox(state, outbox))
+        return failure;
     auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_records (id, registers) VALUES (?1, ?2)");
     if (!keep)
         return failed(keep.error());
@@ -242,6 +259,46 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     }
     if (auto error = transaction.value()->commit())
         return failed(*error);
+    m_savedMeta = std::move(meta);
+    m_savedOutbox = std::move(outbox);
+    m_outboxKnown = true;
+    return std::nullopt;
+}
+
+SyncFailure SqliteSyncStateStore::saveOutbox(const SyncState &state, const std::map<std::int64_t, size_t> &outbox)
+{
+    // Only the rows that changed: lines leave once their segment is on the target, new ones come.
+    if (!m_outboxKnown) {
+        if (auto error = m_connection.exec("DELETE FROM sync_outbox"))
+            return failed(*error);
+    }
+    const std::map<std::int64_t, size_t> saved = m_outboxKnown ? m_savedOutbox : std::map<std::int64_t, size_t>{};
+    auto remove = m_connection.cached("DELETE FROM sync_outbox WHERE seq = ?1");
+    auto insert = m_connection.cached("INSERT OR REPLACE INTO sync_outbox (seq, segment, line, uploaded) VALUES (?1, ?2, ?3, 0)");
+    if (!remove)
+        return failed(remove.error());
+    if (!insert)
+        return failed(insert.error());
+    for (const auto &[seq, hash] : saved) {
+        if (outbox.count(seq) != 0)
+            continue;
+        remove.value()->bind(1, seq);
+        if (auto error = remove.value()->run())
+            return failed(*error);
+        remove.value()->reset();
+    }
+    for (const auto &[seq, hash] : outbox) {
+        const auto known = saved.find(seq);
+        if (known != saved.end() && known->second == hash)
+            continue;
+        const OutboxLine &line = state.outbox.at(seq);
+        insert.value()->bind(1, seq);
+        insert.value()->bind(2, line.segment);
+        insert.value()->bind(3, QString::fromUtf8(line.bytes));
+        if (auto error = insert.value()->run())
+            return failed(*error);
+        insert.value()->reset();
+    }
     return std::nullopt;
 }
 

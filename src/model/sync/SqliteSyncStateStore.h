@@ -3,6 +3,8 @@
 #include "model/Sqlite.h"
 #include "model/sync/SyncState.h"
 
+#include <map>
+
 namespace kestrova::sync {
 
 // Keeps a container's SyncState in tables of its own store file ("sync_meta", "sync_outbox",
@@ -22,9 +24,14 @@ public:
 
 private:
     SyncFailure ensureTables();
+    SyncFailure saveOutbox(const SyncState &state, const std::map<std::int64_t, size_t> &outbox);
 
     sqlite::Connection &m_connection;
     bool m_ready = false;
+    // What the tables hold since the last load or save, so that a save writes only what changed.
+    QByteArray m_savedMeta;
+    std::map<std::int64_t, size_t> m_savedOutbox; // seq → hash of its segment and line
+    bool m_outboxKnown = false;
 };
 
 } // namespace kestrova::sync

@@ -17,7 +17,11 @@ namespace layout {
 
 constexpr int formatVersion = 1;
 constexpr qsizetype maxSegmentBytes = 256 * 1024;
-constexpr int maxSealedSegments = 8;
+// A snapshot is written when the segments since the last one are more than this many files,
+// hold this many bytes or as many as the last snapshot, or are this old.
+constexpr int maxSealedSegments = 100;
+constexpr qint64 snapshotAfterBytes = 256 * 1024;
+constexpr qint64 snapshotAfterMs = qint64(24) * 3600 * 1000;
 constexpr int keptSnapshots = 2;
 // Largest remote file we read whole (segments are far smaller; a bigger one is not ours).
 constexpr qsizetype maxRemoteFileBytes = 64 * 1024 * 1024;
@@ -84,6 +88,7 @@ struct OwnSnapshot
 {
     QString name;
     std::int64_t seq = 0;
+    qint64 bytes = 0;
 };
 struct CompactionPlan
 {

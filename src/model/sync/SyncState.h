@@ -14,14 +14,13 @@
 
 namespace kestrova::sync {
 
-// A line waiting in the outbox. The lines of the active segment stay until it is sealed, so
-// that the whole segment can be written again after a crash with exactly the same contents.
+// A line waiting in the outbox until the segment it belongs to is on the target; until then a
+// crash only writes that segment again, with the same lines first.
 struct OutboxLine
 {
     std::int64_t seq = 0;
     std::int64_t segment = 0; // first seq of the segment it belongs to
     QByteArray bytes;
-    bool uploaded = false;
 
     bool operator==(const OutboxLine &) const = default;
 };
@@ -49,6 +48,8 @@ struct SyncState
     std::map<std::int64_t, OutboxLine> outbox;
     ActiveSegment active;
     std::vector<std::int64_t> sealedSegments;
+    std::map<std::int64_t, qint64> segmentBytes; // sealed segment → its size on the target
+    qint64 compactedAtMs = 0;                    // wall clock of the last snapshot (or first export)
     std::vector<OwnSnapshot> ownSnapshots;
     QMap<QString, QMap<std::int64_t, SegmentCursor>> cursors; // device → segment → cursor
     QMap<QString, QString> appliedSnapshots;                  // device → snapshot name
