@@ -65,7 +65,7 @@ public:
             if (what < 4)
                 userEdit(device);
             else if (what < 6 && !device.offline)
-                device.mirror.runCycle();
+                cycle(device);
             else
                 deliver();
         }
@@ -78,7 +78,7 @@ public:
     {
         for (int round = 0; round < 6; ++round) {
             for (auto &device : m_devices)
-                device->mirror.runCycle();
+                cycle(*device);
             for (auto &from : m_devices) {
                 for (auto &to : m_devices)
                     copyOwnFiles(*from, *to, false);
@@ -129,6 +129,13 @@ public:
     const Device &device(int i) const { return *m_devices[static_cast<size_t>(i)]; }
 
 private:
+    // A cycle; deletions held for the user's word are the users' own: the user applies them.
+    static void cycle(Device &device)
+    {
+        for (const auto &held : device.mirror.runCycle().held)
+            device.mirror.decide(held.device, true);
+    }
+
     Device &pick() { return *m_devices[m_random.bounded(static_cast<quint32>(m_devices.size()))]; }
 
     void put(Device &device, const LocalRecord &record)
