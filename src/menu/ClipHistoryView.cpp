@@ -10,7 +10,7 @@ namespace kestrova {
 ClipHistoryView::ClipHistoryView(ObjectContext &context, MenuControls &controls, Pasteboard &pasteboard,
                                  QWidget *parent)
     : QListView(parent)
-    , m_model(context, controls, pasteboard)
+    , m_model(context, controls, pasteboard, this)
     , m_delegate(new ClipRowDelegate(this))
 {
     setFixedWidth(listWidth);

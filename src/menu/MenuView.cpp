@@ -30,6 +30,15 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+// A widget leaves the menu without being deleted inside the event that made it leave: Qt may still
+// hold it for that event (the widget under the pointer, the target of enter and leave events).
+// Hidden at once, it is deleted when control is back in the event loop.
+void retire(QWidget *widget)
+{
+    widget->hide();
+    widget->deleteLater();
+}
+
 MenuActions withWindow(MenuActions actions, QWidget *window)
 {
     if (window) {
@@ -133,7 +142,8 @@ void MenuView::buildRows()
 {
     closePopover();
     while (QLayoutItem *item = m_rowsLayout->takeAt(0)) {
-        delete item->widget();
+        if (item->widget())
+            retire(item->widget());
         delete item;
     }
     m_rows.clear();
@@ -235,8 +245,10 @@ void MenuView::refreshPopover()
     m_popoverKey = wanted;
     list->installEventFilter(this);
     list->setAttribute(Qt::WA_Hover);
-    list->show();
+    // Placed before it shows: Qt sends enter and leave events to whatever is under the pointer
+    // when a widget appears, and the list must not appear over the rows first.
     placeParts();
+    list->show();
     setFocus(Qt::OtherFocusReason);
 }
 
@@ -250,7 +262,13 @@ void MenuView::closePopover()
     const QString key = m_popoverKey;
     m_popover = nullptr;
     m_popoverKey.clear();
-    delete old;
+    // The closed list hears no more of the flags, which are the next list's from now on.
+    MenuControls &controls = m_model.controls();
+    disconnect(&controls, nullptr, old, nullptr);
+    for (QObject *part : old->findChildren<QObject *>())
+        disconnect(&controls, nullptr, part, nullptr);
+    old->removeEventFilter(this);
+    retire(old);
     if (key == MenuKeyboardModel::historyRow)
         m_model.keyboard().historyPopoverClosed();
     else
@@ -320,7 +338,8 @@ void MenuView::showPage(QWidget *page, const QString &title, const std::function
 
 void MenuView::closePage()
 {
-    delete m_page;
+    if (m_page)
+        retire(m_page);
     m_pageBack = nullptr;
     m_stack->setCurrentWidget(m_main);
     placeParts();

@@ -22,7 +22,9 @@ class MenuRowWidget;
 // What a host gives the menu besides its keyboard flags: the commands, the store's counts, the
 // "clipHistory" preference, and builders of the lists and pages shown inside the menu. Each
 // list builder makes a fresh list for one opening of its popover; the list calls requestPaste
-// after it put the chosen text on the clipboard (its doPaste).
+// after it put the chosen text on the clipboard (its doPaste). A list listens to the flags from
+// the widget it returns or its children: when its popover closes, the menu cuts those off at
+// once and deletes the widget once the event that closed it is over.
 struct MenuEnvironment
 {
     using RequestPaste = std::function<void()>;

@@ -143,7 +143,7 @@ private:
 SnippetMenuView::SnippetMenuView(MenuControls &controls, ObjectContext &context, Pasteboard &pasteboard,
                                  std::optional<QString> passedSearch, SnippetSearch *search, QWidget *parent)
     : QWidget(parent)
-    , m_model(controls, context, pasteboard, std::move(passedSearch), search)
+    , m_model(controls, context, pasteboard, std::move(passedSearch), search, this)
     , m_search(new QLineEdit(this))
     , m_list(new QListView(this))
     , m_rows(new SnippetRowList(m_model, this))
