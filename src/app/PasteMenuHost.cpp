@@ -10,11 +10,6 @@
 
 namespace kestrova {
 
-namespace {
-// The popovers are about this wide; they open on the left when the right has no room.
-constexpr int popoverWidth = 300;
-} // namespace
-
 PasteMenuHost::PasteMenuHost(Parts parts, QObject *parent)
     : QObject(parent)
     , m_parts(std::move(parts))
@@ -57,7 +52,7 @@ void PasteMenuHost::openPasteMenu()
     controls->setParent(view);
     const QRect available = screen->availableGeometry();
     const QPoint topLeft = panelTopLeft(pointer, available, view->sizeHint());
-    view->setPopoverOnLeft(topLeft.x() + MenuView::rootWidth + popoverWidth > available.x() + available.width());
+    view->setRoom(available.translated(-topLeft));
 
     panel.setContent(view);
     panel.setFrameTopLeftPoint(topLeft);

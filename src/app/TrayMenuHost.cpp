@@ -119,6 +119,9 @@ void TrayMenuHost::open(const QRect &iconGeometry)
     m_icon = icon;
     m_available = screen->availableGeometry();
     const QPoint topLeft = trayMenuTopLeft(icon, m_available, content->sizeHint());
+    // The lists stay on the screen with the margin around them.
+    const QPoint rows = topLeft + QPoint(innerMargin, innerMargin);
+    view->setRoom(m_available.translated(-rows).adjusted(innerMargin, innerMargin, -innerMargin, -innerMargin));
 
     m_window.setContent(content);
     m_window.setFrameTopLeftPoint(topLeft + view->anchorOffset());

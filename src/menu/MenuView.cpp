@@ -1,6 +1,7 @@
 #include "menu/MenuView.h"
 
 #include "menu/MenuRowWidget.h"
+#include "menu/PopoverPlacement.h"
 #include "platform/PreferenceKeys.h"
 
 #include <QEvent>
@@ -127,9 +128,9 @@ QPoint MenuView::anchorOffset() const
     return m_stack->currentWidget() == m_main ? m_rootColumn->pos() : QPoint();
 }
 
-void MenuView::setPopoverOnLeft(bool left)
+void MenuView::setRoom(const QRect &room)
 {
-    m_popoverOnLeft = left;
+    m_room = room;
     placeParts();
 }
 
@@ -286,28 +287,27 @@ bool MenuView::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+// The rows stay where the host put them; a list beside them may reach above them or to their
+// left, so everything is laid out in the rows' coordinates and then moved by the bounds' corner.
 void MenuView::placeParts()
 {
     const int rootHeight = std::max(rootMinimumHeight, m_rootColumn->sizeHint().height());
-    QRect root(0, 0, rootWidth, rootHeight);
+    const QRect root(0, 0, rootWidth, rootHeight);
     QRect popover;
     if (m_popover) {
         const QSize hint = m_popover->sizeHint();
-        const int width = std::max(hint.width(), m_popover->minimumWidth());
-        const int height = std::clamp(hint.height(), 1, popoverMaximumHeight);
+        const QSize size(std::max(hint.width(), m_popover->minimumWidth()), std::clamp(hint.height(), 1, popoverMaximumHeight));
         const MenuRowWidget *anchor = m_rows.value(m_popoverKey);
-        popover = QRect(0, anchor ? anchor->y() : 0, width, height);
-        if (m_popoverOnLeft)
-            root.moveLeft(width);
-        else
-            popover.moveLeft(rootWidth);
-        m_popover->setGeometry(popover);
+        popover = popoverGeometry(root, anchor ? anchor->geometry() : QRect(0, 0, rootWidth, 0), size, m_room);
     }
-    m_rootColumn->setGeometry(root);
     const QRect bounds = root.united(popover);
+    const QPoint shift = -bounds.topLeft();
+    m_rootColumn->setGeometry(root.translated(shift));
+    if (m_popover)
+        m_popover->setGeometry(popover.translated(shift));
     m_main->setFixedSize(bounds.size());
     if (m_stack->currentWidget() == m_main)
-        setMask(QRegion(root).united(popover));
+        setMask(QRegion(root.translated(shift)).united(popover.translated(shift)));
     updateGeometry();
 }
 

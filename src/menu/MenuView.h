@@ -4,6 +4,7 @@
 #include "platform/Preferences.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <functional>
@@ -66,8 +67,10 @@ public:
 
     MenuModel &model() { return m_model; }
     QPoint anchorOffset() const;
-    // Which side of the rows popovers open on (right unless the host says there is no room).
-    void setPopoverOnLeft(bool left);
+    // The part of the screen the lists may use, in the coordinates of the rows (their top-left
+    // corner at 0, 0); a list stays inside it, flipping to the left of the rows or shifting up.
+    // Invalid (the default): no limit.
+    void setRoom(const QRect &room);
     // The list open in a popover, if any (tests, hosts).
     QWidget *popoverContent() const { return m_popover; }
     // A page ("Settings", "Add Snippet") is shown in place of the rows.
@@ -106,7 +109,7 @@ private:
     QPushButton *m_confirm = nullptr;
     QPointer<QWidget> m_popover;
     QString m_popoverKey;
-    bool m_popoverOnLeft = false;
+    QRect m_room;
     QWidget *m_pageHost;
     QLabel *m_pageTitle;
     QPointer<QWidget> m_page;

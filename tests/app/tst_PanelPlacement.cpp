@@ -27,6 +27,8 @@ private slots:
             << QPoint(3350, 1070) << QRect(1440, 0, 1920, 1080) << QPoint(3110, 935);
         QTest::newRow("panel at the bottom of the screen")
             << QPoint(500, 790) << QRect(0, 0, 1280, 776) << QPoint(505, 631);
+        QTest::newRow("pointer over a panel at the top of the screen")
+            << QPoint(500, 10) << QRect(0, 24, 1280, 776) << QPoint(505, 24);
     }
 
     void nextToThePointer()

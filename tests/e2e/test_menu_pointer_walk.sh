@@ -17,14 +17,13 @@ history_row=215 clear_row=250 snippets_row=288 quick_add_row=323
 alive_after() { kestrova_alive || { tail -n 40 "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "Kestrova died: $1"; }; }
 
 # shows LIST: the panel shows LIST beside the rows (none, history or snippets), told by its size:
-# 250 wide without a list; the two entries of the history end above the rows' bottom, the
-# library's rows below it.
+# 250 wide without a list; the library's list is 400 high, the two entries of the history much less.
 shows() {
   local w h; read -r _ _ w h <<<"$(panel_geometry)"
   case $1 in
     none) [ "$w" = 250 ] ;;
-    history) [ "$w" = 550 ] && [ "$h" = 145 ] ;;
-    snippets) [ "$w" = 550 ] && [ "$h" -gt 145 ] ;;
+    history) [ "$w" = 550 ] && [ "$h" -lt 400 ] ;;
+    snippets) [ "$w" = 550 ] && [ "$h" -ge 400 ] ;;
   esac
 }
 # hover Y LIST: the pointer onto the root row at Y, and the menu took it in.
@@ -39,7 +38,7 @@ hover $quick_add_row none
 xdotool key Down
 wait_for 5 shows history || { alive_after "Down on Quick Add..."; fail "Down from Quick Add... opened no history"; }
 # Typing opens the library with the search; the pointer goes into it, then back to the rows.
-xdotool key a
+xdotool key e
 wait_for 5 shows snippets || { alive_after "typing"; fail "typing opened no library"; }
 xdotool mousemove 650 300
 hover $clear_row none; hover $history_row history

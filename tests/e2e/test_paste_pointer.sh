@@ -10,11 +10,11 @@ start_with_two_clips
 panel_width_is() { [ "$(panel_geometry | cut -d' ' -f3)" == "$1" ]; }
 
 # The menu opens at 305,200; its rows are about 35 pixels high and the list opens at its right
-# edge, level with the History row, one entry under the other.
+# edge, centred on the History row (from about 180 to 254), one entry under the other.
 open_menu_at 300 200
 xdotool mousemove 320 215
 wait_for 5 panel_width_is 550 || fail "hovering History opened no list: $(panel_geometry)"
-xdotool mousemove 600 254 click 1
+xdotool mousemove 600 240 click 1
 wait_front_text 5 "older entry"
 wait_for 5 panel_closed || fail "the menu stayed open after the click"
 front_has_focus || fail "the front application lost the focus"

@@ -15,13 +15,16 @@ walk_failed() {
 }
 
 # start_for_walk: the front application and Kestrova with two clips in the history and a library
-# of a snippet and two folders, so that both lists have rows to walk over.
+# of snippets and two folders, so that both lists have rows to walk over; the library list is
+# the taller (400 pixels, scrolling).
 start_for_walk() {
   skip_first_run # before the data commands write the profile
   printf 'alpha text' | "$KESTROVA_BIN" snippet add --title Alpha >/dev/null
   printf 'best wishes' | "$KESTROVA_BIN" snippet add --title Wishes --folder Work >/dev/null
   printf 'kind regards' | "$KESTROVA_BIN" snippet add --title Signature --folder Work >/dev/null
   printf 'zebra crossing' | "$KESTROVA_BIN" snippet add --title Zebra --folder Animals >/dev/null
+  local i
+  for i in $(seq 1 12); do printf 'note %s' "$i" | "$KESTROVA_BIN" snippet add --title "Note $i" >/dev/null; done
   start_with_two_clips
 }
 

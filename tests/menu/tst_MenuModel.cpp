@@ -241,13 +241,17 @@ private slots:
         QVERIFY(view.popoverContent());
         QCOMPARE(built, 1);
         QCOMPARE(view.sizeHint().width(), MenuView::rootWidth + 300);
-        QCOMPARE(view.popoverContent()->geometry().topLeft(),
-                 QPoint(MenuView::rootWidth, view.row(MenuKeyboardModel::historyRow)->y()));
-        QCOMPARE(view.anchorOffset(), QPoint(0, 0));
+        // Centred on its row, it reaches above the rows: they keep their place for the host.
+        const QRect history = view.row(MenuKeyboardModel::historyRow)->geometry();
+        const QPoint rows = view.anchorOffset();
+        const int top = history.y() + (history.height() - 200) / 2;
+        QCOMPARE(rows, QPoint(0, std::max(0, -top)));
+        QCOMPARE(view.popoverContent()->geometry().translated(-rows), QRect(MenuView::rootWidth, top, 300, 200));
 
-        view.setPopoverOnLeft(true);
+        // No room on the right: the list opens on the left, and the rows move right by its width.
+        view.setRoom(QRect(-400, 0, 700, 800));
         QCOMPARE(view.anchorOffset(), QPoint(300, 0));
-        QCOMPARE(view.popoverContent()->x(), 0);
+        QCOMPARE(view.popoverContent()->geometry(), QRect(0, 0, 300, 200));
 
         // Down from History moves to Clear History: the list goes and the keyboard stays home.
         QTest::keyClick(&view, Qt::Key_Down);
