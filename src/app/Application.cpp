@@ -104,8 +104,7 @@ SettingsFacilities Application::settingsFacilities()
 
 void Application::createPanel()
 {
-    m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu, *m_desktop.panelKeyboard,
-                                               *m_desktop.compositor);
+    m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu, *m_desktop.panelKeyboard);
 }
 
 void Application::establishDevice()
@@ -163,6 +162,7 @@ void Application::registerShortcuts()
         *m_window,
         *m_desktop.keySynthesizer,
         *m_desktop.activeWindow,
+        *m_desktop.compositor,
         [this] { return panelMenuEnvironment(); },
         [this] { openAddSnippetWindow(true, viewContext(), m_pasteboard.get()); },
         [terminalClasses] { return parseWindowClasses(terminalClasses->value()); },

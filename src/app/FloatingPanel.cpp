@@ -1,6 +1,5 @@
 #include "app/FloatingPanel.h"
 
-#include "platform/Compositor.h"
 #include "platform/PanelKeyboard.h"
 
 #include <QApplication>
@@ -10,15 +9,15 @@
 
 namespace kestrova {
 
-FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard,
-                             const Compositor &compositor, QWidget *parent)
+FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
     , m_isPresented(isPresented)
     , m_keyboard(keyboard)
     , m_anchor(contentRect.topLeft())
 {
-    if (compositor.isRunning())
-        setAttribute(Qt::WA_TranslucentBackground);
+    // Always a window with an alpha channel: the content's background paints every pixel, see-through
+    // or opaque as the compositor comes and goes, and a window can't change its visual once created.
+    setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(contentRect);
     setFocusPolicy(Qt::StrongFocus);
     // Created now, so the first opening maps an existing window instead of creating one.

@@ -6,7 +6,6 @@
 
 namespace kestrova {
 
-class Compositor;
 class PanelKeyboard;
 
 // The borderless panel the paste menu opens in. It is an X11 popup, as menus are: an
@@ -24,9 +23,8 @@ class FloatingPanel : public QWidget
     Q_OBJECT
 public:
     // isPresented: the owner's flag, true while the panel is shown. keyboard takes the keys for
-    // the panel as it shows; compositor tells whether it may be translucent.
-    FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard, const Compositor &compositor,
-                  QWidget *parent = nullptr);
+    // the panel as it shows. The content paints the whole panel (see VisualEffect).
+    FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard, QWidget *parent = nullptr);
     ~FloatingPanel() override;
 
     // Takes ownership of content and replaces (and deletes) the previous one; null empties the panel.

@@ -1,6 +1,7 @@
 #include "app/PasteMenuHost.h"
 
 #include "app/FloatingPanel.h"
+#include "app/MenuContent.h"
 #include "app/PanelPlacement.h"
 #include "platform/PastePending.h"
 
@@ -32,7 +33,8 @@ PasteMenuHost::PasteMenuHost(Parts parts, QObject *parent)
 
 MenuView *PasteMenuHost::menu() const
 {
-    return qobject_cast<MenuView *>(m_parts.panel.contentView());
+    const auto *content = qobject_cast<MenuContent *>(m_parts.panel.contentView());
+    return content ? content->menu() : nullptr;
 }
 
 void PasteMenuHost::openPasteMenu()
@@ -50,11 +52,12 @@ void PasteMenuHost::openPasteMenu()
     auto *controls = new MenuControls;
     auto *view = new MenuView(*controls, true, &panel, m_parts.environment ? m_parts.environment() : MenuEnvironment{});
     controls->setParent(view);
+    auto *content = new MenuContent(view, m_parts.compositor);
     const QRect available = screen->availableGeometry();
-    const QPoint topLeft = panelTopLeft(pointer, available, view->sizeHint());
-    view->setRoom(available.translated(-topLeft));
+    const QPoint topLeft = panelTopLeft(pointer, available, content->sizeHint());
+    view->setRoom(MenuContent::listRoom(available, topLeft));
 
-    panel.setContent(view);
+    panel.setContent(content);
     panel.setFrameTopLeftPoint(topLeft);
     panel.orderFront();
     panel.makeKeyWindow();

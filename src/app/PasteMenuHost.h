@@ -13,6 +13,7 @@
 
 namespace kestrova {
 
+class Compositor;
 class FloatingPanel;
 
 // The handlers of the two global shortcuts and the paste that follows a pick in the panel.
@@ -31,6 +32,7 @@ public:
         FloatingPanel &panel;
         KeySynthesizer &synthesizer;
         ActiveWindow &activeWindow;
+        const Compositor &compositor; // the menu's background follows it
         // A fresh environment for each menu (lists, counts, commands).
         std::function<MenuEnvironment()> environment;
         // Opens the Add Snippet window in its copy variant.

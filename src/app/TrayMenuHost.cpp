@@ -1,9 +1,8 @@
 #include "app/TrayMenuHost.h"
 
-#include "app/VisualEffect.h"
+#include "app/MenuContent.h"
 
 #include <QCursor>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -11,65 +10,6 @@
 
 namespace kestrova {
 
-namespace {
-
-constexpr int innerMargin = 1;
-
-// The menu on the translucent background with a margin around it. Passes the menu's size,
-// anchor and mask on to the window, grown by the margin, and tells `resized` after each change.
-class TrayMenuContent : public VisualEffect
-{
-public:
-    TrayMenuContent(MenuView *menu, const Compositor &compositor, std::function<void()> resized)
-        : VisualEffect(compositor)
-        , m_menu(menu)
-        , m_resized(std::move(resized))
-    {
-        menu->setParent(this);
-        menu->move(innerMargin, innerMargin);
-        setFocusProxy(menu);
-        follow();
-    }
-
-    MenuView *menu() const { return m_menu; }
-
-    QSize sizeHint() const override
-    {
-        return m_menu->sizeHint().expandedTo(m_menu->minimumSizeHint()) + QSize(2 * innerMargin, 2 * innerMargin);
-    }
-
-    QPoint anchorOffset() const { return m_menu->anchorOffset(); }
-
-protected:
-    bool event(QEvent *event) override
-    {
-        if (event->type() == QEvent::LayoutRequest)
-            follow();
-        return VisualEffect::event(event);
-    }
-
-private:
-    void follow()
-    {
-        m_menu->resize(m_menu->sizeHint().expandedTo(m_menu->minimumSizeHint()));
-        setProperty("anchorOffset", anchorOffset());
-        QRegion region;
-        for (const QRect &part : m_menu->mask())
-            region += part.translated(innerMargin, innerMargin).adjusted(-innerMargin, -innerMargin, innerMargin, innerMargin);
-        if (region.isEmpty())
-            clearMask();
-        else
-            setMask(region);
-        updateGeometry();
-        if (m_resized && parentWidget()) // in the window, not while being built
-            m_resized();
-    }
-
-    MenuView *m_menu;
-    std::function<void()> m_resized;
-};
-
-} // namespace
 
 QPoint trayMenuTopLeft(const QRect &icon, const QRect &available, QSize menu)
 {
@@ -83,7 +23,7 @@ TrayMenuHost::TrayMenuHost(Parts parts, PanelKeyboard &keyboard, const Composito
     : QObject(parent)
     , m_parts(std::move(parts))
     , m_compositor(compositor)
-    , m_window(QRect(0, 0, MenuView::rootWidth, MenuView::rootMinimumHeight), m_presented, keyboard, compositor)
+    , m_window(QRect(0, 0, MenuView::rootWidth, MenuView::rootMinimumHeight), m_presented, keyboard)
 {
     m_window.setObjectName(QStringLiteral("tray-menu"));
     m_window.setWindowTitle(QStringLiteral("Kestrova"));
@@ -92,7 +32,7 @@ TrayMenuHost::TrayMenuHost(Parts parts, PanelKeyboard &keyboard, const Composito
 
 MenuView *TrayMenuHost::menu() const
 {
-    auto *content = static_cast<TrayMenuContent *>(m_window.contentView());
+    auto *content = static_cast<MenuContent *>(m_window.contentView());
     return content ? content->menu() : nullptr;
 }
 
@@ -115,13 +55,11 @@ void TrayMenuHost::open(const QRect &iconGeometry)
     auto *controls = new MenuControls;
     auto *view = new MenuView(*controls, false, nullptr, std::move(environment));
     controls->setParent(view);
-    auto *content = new TrayMenuContent(view, m_compositor, [this] { placePage(); });
+    auto *content = new MenuContent(view, m_compositor, [this] { placePage(); });
     m_icon = icon;
     m_available = screen->availableGeometry();
     const QPoint topLeft = trayMenuTopLeft(icon, m_available, content->sizeHint());
-    // The lists stay on the screen with the margin around them.
-    const QPoint rows = topLeft + QPoint(innerMargin, innerMargin);
-    view->setRoom(m_available.translated(-rows).adjusted(innerMargin, innerMargin, -innerMargin, -innerMargin));
+    view->setRoom(MenuContent::listRoom(m_available, topLeft));
 
     m_window.setContent(content);
     m_window.setFrameTopLeftPoint(topLeft + view->anchorOffset());
@@ -136,7 +74,7 @@ void TrayMenuHost::open(const QRect &iconGeometry)
 // the rows come back to their place when it closes.
 void TrayMenuHost::placePage()
 {
-    auto *content = static_cast<TrayMenuContent *>(m_window.contentView());
+    auto *content = static_cast<MenuContent *>(m_window.contentView());
     if (!content)
         return;
     const QPoint topLeft = trayMenuTopLeft(m_icon, m_available, content->sizeHint());

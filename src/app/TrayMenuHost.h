@@ -10,6 +10,8 @@
 
 namespace kestrova {
 
+class Compositor;
+
 // Where the tray's menu window goes for a tray icon at icon on a screen whose usable area is
 // available: under the icon, its left edge at the icon's, or above the icon when the tray is at
 // the bottom; always inside the usable area.

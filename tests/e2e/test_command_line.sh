@@ -28,11 +28,11 @@ kill -0 "$KESTROVA_PID" || fail "a usage error ended Kestrova"
 # "kestrova menu" opens the paste menu next to the pointer, as the shortcut does.
 xdotool mousemove 400 300
 expect_exit 0 "$KESTROVA_BIN" menu
-wait_for 5 visible_window_geometry kestrova 250 || fail "kestrova menu opened no panel"
-read -r x y _ _ <<<"$(visible_window_geometry kestrova 250)"
+wait_for 5 visible_window_geometry kestrova 252 || fail "kestrova menu opened no panel"
+read -r x y _ _ <<<"$(visible_window_geometry kestrova 252)"
 [ "$x" -eq 405 ] && [ "$y" -eq 300 ] || fail "panel at $x,$y, not next to the pointer at 400,300"
 xdotool key Escape
-panel_closed() { ! visible_window_geometry kestrova 250 >/dev/null; }
+panel_closed() { ! visible_window_geometry kestrova 252 >/dev/null; }
 wait_for 5 panel_closed || fail "Escape did not close the panel"
 
 # "kestrova settings" opens the one settings window.

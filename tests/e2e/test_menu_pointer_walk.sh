@@ -17,13 +17,13 @@ history_row=215 clear_row=250 snippets_row=288 quick_add_row=323
 alive_after() { kestrova_alive || { tail -n 40 "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "Kestrova died: $1"; }; }
 
 # shows LIST: the panel shows LIST beside the rows (none, history or snippets), told by its size:
-# 250 wide without a list; the library's list is 400 high, the two entries of the history much less.
+# 252 wide without a list (the rows and their frame); the library's list is 400 high, the two entries of the history much less.
 shows() {
   local w h; read -r _ _ w h <<<"$(panel_geometry)"
   case $1 in
-    none) [ "$w" = 250 ] ;;
-    history) [ "$w" = 550 ] && [ "$h" -lt 400 ] ;;
-    snippets) [ "$w" = 550 ] && [ "$h" -ge 400 ] ;;
+    none) [ "$w" = 252 ] ;;
+    history) [ "$w" = 552 ] && [ "$h" -lt 400 ] ;;
+    snippets) [ "$w" = 552 ] && [ "$h" -ge 400 ] ;;
   esac
 }
 # hover Y LIST: the pointer onto the root row at Y, and the menu took it in.

@@ -10,16 +10,16 @@ start_kestrova_with_shortcuts
 expect_geometry() { # POINTER_X POINTER_Y EXPECTED_X EXPECTED_Y
   open_menu_at "$1" "$2"
   local geometry; geometry=$(panel_geometry)
-  [ "$geometry" == "$3 $4 250 145" ] || fail "pointer at $1,$2: panel at '$geometry', not '$3 $4 250 145'"
+  [ "$geometry" == "$3 $4 252 147" ] || fail "pointer at $1,$2: panel at '$geometry', not '$3 $4 252 147'"
   front_has_focus || fail "the menu took the focus from the front application"
   xdotool key Escape
   wait_for 5 panel_closed || fail "Escape did not close the menu"
 }
 
 expect_geometry 300 200 305 200     # beside the pointer
-expect_geometry 1270 300 1030 300   # right edge: 1280 - 250
-expect_geometry 300 790 305 655     # bottom edge: 800 - 145
-expect_geometry 1279 799 1030 655   # the corner
+expect_geometry 1270 300 1028 300   # right edge: 1280 - 252
+expect_geometry 300 790 305 653     # bottom edge: 800 - 147
+expect_geometry 1279 799 1028 653   # the corner
 
 # A click outside closes it too.
 open_menu_at 300 200
@@ -30,7 +30,7 @@ wait_for 5 panel_closed || fail "a click outside did not close the menu"
 open_menu_at 300 200
 xdotool mousemove --sync 600 400
 xdotool key super+shift+v
-wait_for 5 bash -c '[ "$(source '"$(dirname "$0")"'/lib.sh; panel_geometry)" == "605 400 250 145" ]' \
+wait_for 5 bash -c '[ "$(source '"$(dirname "$0")"'/lib.sh; panel_geometry)" == "605 400 252 147" ]' \
   || fail "a second press left the menu at $(panel_geometry)"
 xdotool key Escape
 wait_for 5 panel_closed || fail "Escape did not close the moved menu"

@@ -13,7 +13,7 @@ panel_width_is() { [ "$(panel_geometry | cut -d' ' -f3)" == "$1" ]; }
 # edge, centred on the History row (from about 180 to 254), one entry under the other.
 open_menu_at 300 200
 xdotool mousemove 320 215
-wait_for 5 panel_width_is 550 || fail "hovering History opened no list: $(panel_geometry)"
+wait_for 5 panel_width_is 552 || fail "hovering History opened no list: $(panel_geometry)"
 xdotool mousemove 600 240 click 1
 wait_front_text 5 "older entry"
 wait_for 5 panel_closed || fail "the menu stayed open after the click"
