@@ -57,9 +57,22 @@ QString rowText(const QString &content)
 
 QString tooltipText(const QString &content)
 {
-    if (content.size() <= tooltipLimit)
-        return content;
-    return cut(content, tooltipLimit) + QChar(0x2026);
+    QString out;
+    qsizetype at = 0;
+    for (int line = 0; line < tooltipLines; ++line) {
+        if (line > 0)
+            out += u'\n';
+        const qsizetype newline = content.indexOf(u'\n', at);
+        const qsizetype end = newline < 0 ? content.size() : newline;
+        const QString piece = cut(content.mid(at, std::min(end - at, tooltipLineLength + 1)), tooltipLineLength);
+        out += piece;
+        at += piece.size();
+        if (at == end && newline < 0)
+            return out;
+        if (at == end)
+            ++at; // past the newline
+    }
+    return out + QChar(0x2026);
 }
 
 } // namespace kestrova

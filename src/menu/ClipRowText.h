@@ -8,8 +8,10 @@ namespace kestrova {
 // cut is never visible, and a clip of megabytes costs no more than a short one.
 inline constexpr qsizetype rowTextLimit = 512;
 
-// Longest tooltip we show: a tooltip of megabytes freezes the desktop.
-inline constexpr qsizetype tooltipLimit = 4000;
+// The largest tooltip we show, in lines and in characters a line: a tooltip of megabytes freezes
+// the desktop, and a big one covers the list it explains.
+inline constexpr int tooltipLines = 15;
+inline constexpr qsizetype tooltipLineLength = 80;
 
 // The text of a history row: the content trimmed of whitespace at both ends, each "\n" made a
 // space, then every pair of consecutive spaces removed (left to right, without overlap), so a
@@ -17,7 +19,8 @@ inline constexpr qsizetype tooltipLimit = 4000;
 // only, and at most rowTextLimit code units long.
 QString rowText(const QString &content);
 
-// The row's tooltip: the content as stored, cut to tooltipLimit code units plus an ellipsis.
+// The row's tooltip: the content as stored, its lines broken after tooltipLineLength code units,
+// and cut after tooltipLines lines with an ellipsis.
 QString tooltipText(const QString &content);
 
 } // namespace kestrova

@@ -190,7 +190,22 @@ SnippetMenuView::SnippetMenuView(MenuControls &controls, ObjectContext &context,
             m_model.snippetClicked(node);
     });
     // Through the list, so that a host placing us by hand also hears of it (a layout request).
-    connect(m_rows, &QAbstractItemModel::modelReset, m_list, [this] { m_list->updateGeometry(); });
+    connect(m_rows, &QAbstractItemModel::modelReset, m_list, [this] {
+        showListWhenItHasRows();
+        m_list->updateGeometry();
+    });
+    showListWhenItHasRows();
+}
+
+// Without rows (an empty library, a search without a match) the view is the search field alone:
+// an empty list would still claim its minimum height, over the field.
+void SnippetMenuView::showListWhenItHasRows()
+{
+    const bool hasRows = m_rows->rowCount() > 0;
+    if (m_list->isVisibleTo(this) != hasRows)
+        m_list->setVisible(hasRows);
+    if (!hasRows)
+        updateGeometry();
 }
 
 SnippetMenuView::~SnippetMenuView() = default;
@@ -218,13 +233,16 @@ void SnippetMenuView::showEvent(QShowEvent *event)
 }
 
 // Return in the search field is the field's submission; it doesn't go on to the menu root,
-// which would take it for a second Return.
+// which would take it for a second Return. Space is the menu's select key there too, as
+// everywhere in the menu, never a search character.
 bool SnippetMenuView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_search || event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
-    const auto key = static_cast<QKeyEvent *>(event)->key();
-    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const bool submit = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    const bool space = key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier;
+    if (!submit && !space)
         return QWidget::eventFilter(watched, event);
     m_model.searchSubmitted();
     return true;

@@ -48,6 +48,7 @@ protected:
 private:
     void showSearchText();
     void followSelection();
+    void showListWhenItHasRows();
 
     SnippetMenuModel m_model;
     QLineEdit *m_search;

@@ -69,21 +69,38 @@ private slots:
         QVERIFY(row.isEmpty() || !row.back().isHighSurrogate());
     }
 
+    // The content as stored, unless it would make a tooltip bigger than the list it explains.
+    void tooltip_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("tooltip");
+        const QString line = QStringLiteral("t").repeated(tooltipLineLength);
+        const QString lines = QStringList(tooltipLines, QStringLiteral("x")).join(u'\n');
+        QTest::newRow("short, kept as is") << QStringLiteral("  keep\n  me as is  ") << QStringLiteral("  keep\n  me as is  ");
+        QTest::newRow("a line of the width") << line << line;
+        QTest::newRow("a longer line breaks") << line + QStringLiteral("uu") << line + QStringLiteral("\nuu");
+        QTest::newRow("as many lines as fit") << lines << lines;
+        QTest::newRow("one line more: cut") << lines + QStringLiteral("\nmore") << lines + QChar(0x2026);
+        QTest::newRow("empty lines count") << QStringLiteral("\n").repeated(40)
+                                          << QStringLiteral("\n").repeated(tooltipLines - 1) + QChar(0x2026);
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+        QTest::newRow("no surrogate pair split") << QStringLiteral("a") + emoji.repeated(40)
+                                                << QStringLiteral("a") + emoji.repeated(39) + u'\n' + emoji;
+    }
+
     void tooltip()
     {
-        const QString shortText = QStringLiteral("  keep\n  me as is  ");
-        QCOMPARE(tooltipText(shortText), shortText);
-        const QString exact = QStringLiteral("t").repeated(tooltipLimit);
-        QCOMPARE(tooltipText(exact), exact);
+        QFETCH(QString, content);
+        QFETCH(QString, tooltip);
+        QCOMPARE(tooltipText(content), tooltip);
+    }
 
-        const QString huge = QStringLiteral("z").repeated(20'000'000);
-        const QString tip = tooltipText(huge);
-        QCOMPARE(tip.size(), tooltipLimit + 1);
+    void tooltipOfAHugeClip()
+    {
+        const QString tip = tooltipText(QStringLiteral("z").repeated(20'000'000));
+        QCOMPARE(tip.count(u'\n'), tooltipLines - 1);
+        QCOMPARE(tip.size(), tooltipLines * (tooltipLineLength + 1));
         QVERIFY(tip.endsWith(QChar(0x2026)));
-
-        const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-        const QString split = QStringLiteral("a") + emoji.repeated(tooltipLimit);
-        QVERIFY(!tooltipText(split).chopped(1).back().isHighSurrogate());
     }
 };
 

@@ -49,7 +49,10 @@ private slots:
     void rowsFollowTheModel();
     void followsTheStore();
     void typedCharacterKeepsTyping();
-    void returnInSearchPastes();
+    void returnOrSpaceInSearchPastes_data();
+    void returnOrSpaceInSearchPastes();
+    void searchFieldStaysWhole_data();
+    void searchFieldStaysWhole();
     void clickOnFolderHeaderToggles();
 
 private:
@@ -126,19 +129,60 @@ void TestSnippetMenuView::typedCharacterKeepsTyping()
     QCOMPARE(drawnRows(*view->list()), QStringList({"A", "B", "C", "D"}));
     QCOMPARE(view->model().isSelected()->snippet->title(), "A");
     QTRY_VERIFY(view->searchField()->hasFocus());
-    QTest::keyClicks(view->searchField(), " c");
-    QCOMPARE(drawnRows(*view->list()), QStringList({"C"}));
+    QTest::keyClicks(view->searchField(), "extc");
+    QCOMPARE(view->searchField()->text(), "textc");
+    QCOMPARE(drawnRows(*view->list()), QStringList());
 }
 
-void TestSnippetMenuView::returnInSearchPastes()
+// A space is the menu's select key, never a search character.
+void TestSnippetMenuView::returnOrSpaceInSearchPastes_data()
 {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TestSnippetMenuView::returnOrSpaceInSearchPastes()
+{
+    QFETCH(int, key);
     SnippetMenuView view(m_controls, m_store->viewContext(), m_pasteboard, std::nullopt);
     QSignalSpy pasted(&view, &SnippetMenuView::doPaste);
     view.show();
     QTest::keyClicks(view.searchField(), "d");
-    QTest::keyClick(view.searchField(), Qt::Key_Return);
+    QTest::keyClick(view.searchField(), Qt::Key(key));
+    QCOMPARE(view.searchField()->text(), "d");
     QCOMPARE(pasted.count(), 1);
     QCOMPARE(m_pasteboard.string(), std::optional<QString>("text D"));
+}
+
+// With no row to show, the view is the search field alone, whole, at its own size.
+void TestSnippetMenuView::searchFieldStaysWhole_data()
+{
+    QTest::addColumn<bool>("emptyLibrary");
+    QTest::addColumn<QString>("search");
+    QTest::newRow("search without a match") << false << "zzz";
+    QTest::newRow("empty library") << true << "";
+}
+
+void TestSnippetMenuView::searchFieldStaysWhole()
+{
+    QFETCH(bool, emptyLibrary);
+    QFETCH(QString, search);
+    QTemporaryDir emptyDir;
+    PersistenceController empty(emptyDir.path());
+    QWidget window;
+    auto *view = new SnippetMenuView(m_controls, (emptyLibrary ? empty : *m_store).viewContext(), m_pasteboard,
+                                     std::nullopt, nullptr, &window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::keyClicks(view->searchField(), search);
+    view->resize(view->sizeHint());
+    QApplication::processEvents();
+    const QRect field = view->searchField()->geometry();
+    QCOMPARE(field.height(), 20);
+    QVERIFY(view->rect().contains(field));
+    const QListView &list = *view->list();
+    QVERIFY2(!list.isVisible() || !list.geometry().intersects(field), "the list covers the search field");
 }
 
 void TestSnippetMenuView::clickOnFolderHeaderToggles()
