@@ -4,6 +4,7 @@
 #include "editor/DropFallback.h"
 #include "editor/SnippetDetailView.h"
 #include "editor/SnippetListView.h"
+#include "editor/ToolbarIcons.h"
 
 #include <QAction>
 #include <QIcon>
@@ -19,9 +20,9 @@ namespace kestrova {
 
 namespace {
 
-QAction *toolAction(QToolBar *bar, const QString &icon, const QString &label)
+QAction *toolAction(QToolBar *bar, const QIcon &icon, const QString &label)
 {
-    QAction *action = bar->addAction(QIcon::fromTheme(icon), label);
+    QAction *action = bar->addAction(icon, label);
     action->setToolTip(label);
     return action;
 }
@@ -39,9 +40,9 @@ EditorWindow::EditorWindow(ObjectContext &viewContext, DraggingCell &dragging, Q
 
     m_toolBar = new QToolBar(this);
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_addSnippet = toolAction(m_toolBar, QStringLiteral("list-add"), QStringLiteral("Add Snippet"));
-    m_addFolder = toolAction(m_toolBar, QStringLiteral("folder-new"), QStringLiteral("Add Folder"));
-    m_delete = toolAction(m_toolBar, QStringLiteral("edit-delete"), QStringLiteral("Delete"));
+    m_addSnippet = toolAction(m_toolBar, addSnippetIcon(), QStringLiteral("Add Snippet"));
+    m_addFolder = toolAction(m_toolBar, addFolderIcon(), QStringLiteral("Add Folder"));
+    m_delete = toolAction(m_toolBar, deleteIcon(), QStringLiteral("Delete"));
     m_delete->setVisible(false);
     layout->addWidget(m_toolBar);
     connect(m_addSnippet, &QAction::triggered, &m_model, &EditorWindowModel::addSnippet);

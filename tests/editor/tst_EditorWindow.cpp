@@ -70,6 +70,9 @@ void EditorWindowTest::toolbar()
     for (QAction *action : window.view.toolBar()->actions())
         labels << action->text();
     QCOMPARE(labels, (QStringList{"Add Snippet", "Add Folder", "Delete"}));
+    // An icon on each, also on a desktop whose icon theme Qt can't read (as here).
+    for (QAction *action : window.view.toolBar()->actions())
+        QVERIFY2(!action->icon().pixmap(22).isNull(), qPrintable(action->text()));
     QCOMPARE(window.view.list()->model()->rowCount(), 2);
     QVERIFY(window.view.list()->isExpanded(window.index(QStringLiteral("F"))));
 }
