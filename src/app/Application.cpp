@@ -343,10 +343,29 @@ void Application::buildScenes()
         [this] { installPendingPasteObserver(); },
     };
     m_trayMenu = std::make_unique<TrayMenuHost>(std::move(trayParts), *m_desktop.panelKeyboard, *m_desktop.compositor);
-    m_tray = std::make_unique<TrayItem>();
-    connect(m_tray.get(), &TrayItem::quitRequested, this, &Application::quitRequested);
+    m_tray = std::make_unique<TrayItem>(trayCommands());
     connect(m_tray.get(), &TrayItem::activated, this, &Application::openTrayMenu);
     m_tray->show();
+}
+
+// The tray icon's context menu: the commands of the tray's window, each in a window of its own.
+QList<TrayCommand> Application::trayCommands()
+{
+    QList<TrayCommand> commands{
+        {MenuModel::quickAdd, [this] { openAddSnippetWindow(false, viewContext(), m_pasteboard.get()); }},
+        {MenuModel::snippetEditor, [this] { m_scenes->open(QStringLiteral("kestrova")); }},
+        {},
+        {MenuModel::settings, [this] { m_scenes->open(QStringLiteral("settings")); }},
+    };
+    if (UpdaterController *controller = m_updaterController.get()) {
+        commands.append({MenuModel::checkForUpdates, [controller] {
+                             if (controller->updater().canCheckForUpdates())
+                                 controller->updater().checkForUpdates();
+                         }});
+    }
+    commands.append(TrayCommand{});
+    commands.append({MenuModel::quit, [this] { emit quitRequested(); }});
+    return commands;
 }
 
 MenuEnvironment Application::trayMenuEnvironment()

@@ -8,6 +8,8 @@
 
 #include <QObject>
 
+#include <QList>
+
 #include <memory>
 
 class QClipboard;
@@ -30,6 +32,7 @@ class PersistenceController;
 class SystemPasteboard;
 class SceneWindows;
 class TrayItem;
+struct TrayCommand;
 class TrayMenuHost;
 class UpdaterController;
 struct SettingsFacilities;
@@ -87,6 +90,7 @@ private:
     void declareScenes();
     MenuEnvironment panelMenuEnvironment();
     MenuEnvironment trayMenuEnvironment();
+    QList<TrayCommand> trayCommands();
     void openTrayMenu(const QRect &iconGeometry);
     void installPendingPasteObserver();
     void reportShortcutProblem(const QString &name, const Shortcut &shortcut, ShortcutProblem problem);

@@ -21,14 +21,18 @@ QIcon trayIcon()
     return QIcon::fromTheme(QStringLiteral("weather-fog"), fallback);
 }
 
-TrayItem::TrayItem(QObject *parent)
+TrayItem::TrayItem(const QList<TrayCommand> &commands, QObject *parent)
     : QObject(parent)
     , m_contextMenu(std::make_unique<QMenu>())
 {
     m_icon.setIcon(trayIcon());
     m_icon.setToolTip(QStringLiteral("Kestrova"));
-    QAction *quit = m_contextMenu->addAction(QStringLiteral("Quit"));
-    connect(quit, &QAction::triggered, this, &TrayItem::quitRequested);
+    for (const TrayCommand &command : commands) {
+        if (command.text.isEmpty())
+            m_contextMenu->addSeparator();
+        else
+            connect(m_contextMenu->addAction(command.text), &QAction::triggered, this, command.run);
+    }
     m_icon.setContextMenu(m_contextMenu.get());
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)

@@ -98,14 +98,21 @@ tray_icon_window() {
     END { if (id) print id }'
 }
 
-# quit_from_tray: right-click the tray icon and choose "Quit", the last row of its menu.
-quit_from_tray() {
-  local icon; icon=$(tray_icon_window kestrova)
+# tray_context_menu KEYS...: right-click the tray icon, wait for its menu and pick with the keys.
+# A click that comes while the icon is still being embedded is lost, so it clicks again.
+tray_context_menu() {
+  local icon attempt; icon=$(tray_icon_window kestrova)
   [ -n "$icon" ] || fail "no tray icon to click"
-  xdotool mousemove --window "$icon" 4 4 click 3
-  sleep 0.3
-  xdotool key Up Return
+  for attempt in 1 2 3 4 5; do
+    xdotool mousemove --window "$icon" 4 4 click 3
+    ! wait_for 1 panel_open || break
+  done
+  panel_open || fail "a right click on the tray icon showed no menu"
+  xdotool key "$@"
 }
+
+# quit_from_tray: right-click the tray icon and choose "Quit", the last row of its menu.
+quit_from_tray() { tray_context_menu Up Return; }
 
 # --- the paste menu ---------------------------------------------------------------------------
 
