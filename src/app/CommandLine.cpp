@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include <QUuid>
+
 #include <array>
 
 namespace kestrova {
@@ -15,7 +17,7 @@ struct CommandInfo
     const char *details;
 };
 
-const std::array<CommandInfo, 12> commands{{
+const std::array<CommandInfo, 15> commands{{
     {CommandKind::Menu, "menu", "kestrova menu", "Open the paste menu at the pointer.",
      "Opens the paste menu next to the mouse pointer, exactly as the paste shortcut does.\n"
      "Bind this command to a key in your desktop's keyboard settings where Kestrova cannot\n"
@@ -35,7 +37,7 @@ const std::array<CommandInfo, 12> commands{{
     {CommandKind::History, "history", "kestrova history [--json]", "List the clipboard history.",
      "Lists the clipboard history, newest first.\n"
      "  --json   one JSON document instead of text\n"},
-    {CommandKind::SnippetAdd, "snippet", "kestrova snippet add --title TITLE [--folder NAME]",
+    {CommandKind::SnippetAdd, "snippet add", "kestrova snippet add --title TITLE [--folder NAME]",
      "Add a snippet; its content is read from standard input.",
      "Adds a snippet whose content is read from standard input, exactly as the Add Snippet\n"
      "window would: without --folder it becomes the first snippet of the library; with\n"
@@ -43,6 +45,19 @@ const std::array<CommandInfo, 12> commands{{
      "that name is created at the end of the library when there is none.\n"
      "  --title TITLE   the snippet's title (may be empty)\n"
      "  --folder NAME   the folder to put it in\n"},
+    {CommandKind::SnippetDelete, "snippet delete", "kestrova snippet delete ID...",
+     "Delete snippets or folders; they stay in the trash for 30 days.",
+     "Deletes the snippets and folders with these ids (as kestrova snippets --json shows them).\n"
+     "A folder's snippets are not deleted with it. Nothing is deleted when an id is not in the\n"
+     "library. kestrova trash restore brings them back for 30 days.\n"},
+    {CommandKind::Trash, "trash", "kestrova trash [--json]", "List what was deleted in the last 30 days.",
+     "Lists the snippets and folders deleted in the last 30 days, here or on a synced device,\n"
+     "newest first: the id, when it was deleted, and its name.\n"
+     "  --json   one JSON document instead of text\n"},
+    {CommandKind::TrashRestore, "trash restore", "kestrova trash restore ID...",
+     "Put deleted snippets or folders back.",
+     "Puts the snippets and folders with these ids back where they were in the library, on\n"
+     "every synced device too. Nothing is restored when an id is not in the trash.\n"},
     {CommandKind::Export, "export", "kestrova export FILE", "Write the library and the history to a JSON file.",
      "Writes the whole library and the whole history to FILE as JSON (\"-\": standard output).\n"
      "An existing FILE is replaced only once the new one is completely written.\n"},
@@ -72,6 +87,23 @@ const CommandInfo *findByName(const QString &name)
         if (name == QLatin1String(info.name))
             return &info;
     return nullptr;
+}
+
+// The command the first words name ("trash", "trash restore", "snippet add"), and how many
+// words its name takes; null when none.
+std::pair<const CommandInfo *, int> findCommand(const QStringList &words)
+{
+    if (words.size() >= 2) {
+        if (const CommandInfo *info = findByName(words[0] + QLatin1Char(' ') + words[1]))
+            return {info, 2};
+    }
+    return {words.isEmpty() ? nullptr : findByName(words[0]), 1};
+}
+
+// "snippet" alone is no command: it needs add or delete.
+bool isCommandGroup(const QString &word)
+{
+    return word == QLatin1String("snippet");
 }
 
 const CommandInfo *findByKind(CommandKind kind)
@@ -150,7 +182,8 @@ private:
     {
         const auto [name, inlineValue] = splitOption(argument);
         const CommandKind kind = m_command.kind;
-        if (name == QLatin1String("--json") && (kind == CommandKind::Snippets || kind == CommandKind::History)) {
+        if (name == QLatin1String("--json")
+            && (kind == CommandKind::Snippets || kind == CommandKind::History || kind == CommandKind::Trash)) {
             if (inlineValue)
                 return error(QStringLiteral("option --json takes no value"));
             m_command.json = true;
@@ -223,9 +256,24 @@ private:
             return m_command;
         case CommandKind::Sync:
             return finishSync();
+        case CommandKind::SnippetDelete:
+        case CommandKind::TrashRestore:
+            return finishIds();
         default:
             return expectPositionals(0);
         }
+    }
+
+    ParsedCommand finishIds()
+    {
+        if (m_positionals.isEmpty())
+            return error(QStringLiteral("missing ID"));
+        for (const QString &id : std::as_const(m_positionals)) {
+            if (QUuid::fromString(id).isNull() || id.size() != 36)
+                return error(QStringLiteral("not an id: %1").arg(id));
+        }
+        m_command.ids = m_positionals;
+        return m_command;
     }
 
     ParsedCommand expectPositionals(qsizetype count)
@@ -255,12 +303,12 @@ ParsedCommand parseHelp(QStringList rest)
     Command command = commandOf(CommandKind::Help);
     if (rest.isEmpty() || isHelpOption(rest.first()))
         return command;
-    const QString name = rest.takeFirst();
-    const CommandInfo *info = findByName(name);
+    const auto [info, words] = findCommand(rest);
+    if (!info && isCommandGroup(rest.first()))
+        return UsageError{QStringLiteral("missing subcommand (add or delete)"), CommandKind::Help};
     if (!info)
-        return UsageError{QStringLiteral("unknown command %1").arg(name), CommandKind::Help};
-    if (info->kind == CommandKind::SnippetAdd && !rest.isEmpty() && rest.first() == QLatin1String("add"))
-        rest.removeFirst();
+        return UsageError{QStringLiteral("unknown command %1").arg(rest.first()), CommandKind::Help};
+    rest = rest.mid(words);
     if (!rest.isEmpty())
         return UsageError{QStringLiteral("unexpected argument %1").arg(rest.first()), CommandKind::Help};
     command.helpTopic = info->kind;
@@ -287,20 +335,19 @@ ParsedCommand parseCommandLine(const QStringList &arguments)
     }
     if (first == QLatin1String("help"))
         return parseHelp(rest);
-    const CommandInfo *info = findByName(first);
+    if (isCommandGroup(first)) {
+        if (rest.isEmpty())
+            return UsageError{QStringLiteral("missing subcommand (add or delete)"), CommandKind::SnippetAdd};
+        if (!findCommand(arguments).first && !isHelpOption(rest.first()))
+            return UsageError{QStringLiteral("unknown subcommand %1").arg(rest.first()), CommandKind::SnippetAdd};
+        if (isHelpOption(rest.first()))
+            return Parser(CommandKind::SnippetAdd, rest).run();
+    }
+    const auto [info, words] = findCommand(arguments);
     if (!info)
         return UsageError{first.startsWith(QLatin1Char('-')) ? QStringLiteral("unknown option %1").arg(first)
                                                                : QStringLiteral("unknown command %1").arg(first)};
-    if (info->kind == CommandKind::SnippetAdd) {
-        if (rest.isEmpty())
-            return UsageError{QStringLiteral("missing subcommand (add)"), CommandKind::SnippetAdd};
-        if (isHelpOption(rest.first()))
-            return Parser(CommandKind::SnippetAdd, rest).run();
-        if (rest.first() != QLatin1String("add"))
-            return UsageError{QStringLiteral("unknown subcommand %1").arg(rest.first()), CommandKind::SnippetAdd};
-        rest.removeFirst();
-    }
-    return Parser(info->kind, rest).run();
+    return Parser(info->kind, arguments.mid(words)).run();
 }
 
 QString usageLine(CommandKind topic)
@@ -351,6 +398,9 @@ bool isDataCommand(CommandKind kind)
     case CommandKind::Snippets:
     case CommandKind::History:
     case CommandKind::SnippetAdd:
+    case CommandKind::SnippetDelete:
+    case CommandKind::Trash:
+    case CommandKind::TrashRestore:
     case CommandKind::Export:
     case CommandKind::Import:
     case CommandKind::Sync:

@@ -32,6 +32,9 @@ enum class CommandKind {
     Snippets,
     History,
     SnippetAdd,
+    SnippetDelete,
+    Trash,
+    TrashRestore,
     Export,
     Import,
     Sync,
@@ -40,9 +43,10 @@ enum class CommandKind {
 struct Command
 {
     CommandKind kind = CommandKind::Start;
-    bool json = false;              // snippets, history
+    bool json = false;              // snippets, history, trash
     QString title;                  // snippet add
     std::optional<QString> folder;  // snippet add
+    QStringList ids;                // snippet delete, trash restore: as typed, each a UUID
     QString file;                   // export, import ("-": standard output / input)
     QString syncAction;             // sync: "status", "folder", "webdav" or "off"
     QString syncTarget;             // sync folder: the absolute path; sync webdav: the URL

@@ -9,10 +9,12 @@
 #include "model/PersistenceController.h"
 #include "model/StoreLocation.h"
 #include "model/TextLimit.h"
+#include "model/Trash.h"
 #include "platform/Preferences.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QStringDecoder>
 
 namespace kestrova {
@@ -100,6 +102,44 @@ CommandOutcome addSnippetCommand(const Command &command, const QByteArray &input
     return {};
 }
 
+QList<QUuid> idsOf(const Command &command)
+{
+    QList<QUuid> ids;
+    for (const QString &id : command.ids)
+        ids.append(QUuid::fromString(id));
+    return ids;
+}
+
+CommandOutcome listTrash(const Command &command, ObjectContext &context)
+{
+    auto trash = context.fetchTrash();
+    if (!trash)
+        return storeFailure(trash.error());
+    if (command.json) {
+        QJsonArray list;
+        for (const ObjectContext::TrashedSnippet &entry : std::as_const(trash.value())) {
+            QJsonObject object = encodeRecord(*entry.snippet);
+            object.insert(QStringLiteral("deletedAt"), entry.deletedAt.toUTC().toString(Qt::ISODateWithMs));
+            list.append(object);
+        }
+        return {ExitCode::Ok, QJsonDocument(list).toJson(QJsonDocument::Indented), {}};
+    }
+    QString text;
+    for (const ObjectContext::TrashedSnippet &entry : std::as_const(trash.value())) {
+        const QString name = entry.snippet->isFolder() ? QStringLiteral("%1/").arg(displayName(*entry.snippet))
+                                                       : displayName(*entry.snippet);
+        text += QStringLiteral("%1  %2  %3\n")
+                    .arg(entry.snippet->id()->toString(QUuid::WithoutBraces),
+                         entry.deletedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")), oneLine(name));
+    }
+    return {ExitCode::Ok, text.toUtf8(), {}};
+}
+
+CommandOutcome changeOutcome(const SaveError &failed)
+{
+    return failed ? storeFailure(*failed) : CommandOutcome{};
+}
+
 CommandOutcome exportCommand(ObjectContext &context)
 {
     auto exported = exportArchive(context);
@@ -147,6 +187,12 @@ CommandOutcome runDataCommand(const Command &command, const QByteArray &input, O
         return listHistory(command, context);
     case CommandKind::SnippetAdd:
         return addSnippetCommand(command, input, context);
+    case CommandKind::SnippetDelete:
+        return changeOutcome(deleteSnippets(context, idsOf(command)));
+    case CommandKind::Trash:
+        return listTrash(command, context);
+    case CommandKind::TrashRestore:
+        return changeOutcome(restoreFromTrash(context, idsOf(command)));
     case CommandKind::Export:
         return exportCommand(context);
     case CommandKind::Import:

@@ -216,6 +216,26 @@ Result<qsizetype> ObjectContext::count(Entity entity)
     return qsizetype(stored.value()) + entityState.inserted.size() - entityState.removed.size();
 }
 
+Result<QList<ObjectContext::TrashedSnippet>> ObjectContext::fetchTrash()
+{
+    auto storeFile = file(Entity::Snippet);
+    if (!storeFile)
+        return storeFile.error();
+    auto stored = storeFile.value()->loadTrash();
+    if (!stored)
+        return stored.error();
+    QList<TrashedSnippet> trashed;
+    trashed.reserve(stored.value().size());
+    for (const StoreFile::Trashed &row : std::as_const(stored.value())) {
+        auto snippet = std::make_shared<Snippet>();
+        Record &record = *snippet;
+        for (int a = 0; a < row.values.size(); ++a)
+            record.assign(a, row.values.at(a));
+        trashed.append({std::move(snippet), row.deletedAt});
+    }
+    return trashed;
+}
+
 bool ObjectContext::hasChanges() const
 {
     return std::any_of(m_states.begin(), m_states.end(), [](const EntityState &entityState) {

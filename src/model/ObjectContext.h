@@ -58,6 +58,15 @@ public:
     // entity is not in memory yet.
     Result<qsizetype> count(Entity entity);
 
+    // Snippets deleted in the last 30 days, by this context or any other (sync included), newest
+    // deletion first: detached records holding their values as they were when deleted.
+    struct TrashedSnippet
+    {
+        SnippetPtr snippet;
+        QDateTime deletedAt;
+    };
+    Result<QList<TrashedSnippet>> fetchTrash();
+
     // Brings a private context's records of the entity up to what its store file holds, from
     // the change history after it last read or saved them (loads them if it never did). Fails,
     // changing nothing, with unsaved changes, when that history is no longer kept or holds

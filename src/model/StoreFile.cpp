@@ -38,6 +38,12 @@ struct EntitySql
     std::string selectRanks;
     std::vector<std::string> update;  // one per attribute
     std::vector<std::string> upgrade; // the step from version n + 1 to n + 2
+    // The trash: a copy of each deleted record, for a while (snippets only).
+    std::string createTrash;
+    std::string trashOne;
+    std::string untrash;
+    std::string purgeTrash;
+    std::string selectTrash;
 };
 
 std::string quoted(const std::string &name)
@@ -85,8 +91,12 @@ EntitySql makeSql(Entity entity)
     std::string selected;
     std::string definitions;
     std::string placeholders;
+    std::string allColumns;
+    std::string allDefinitions;
     for (int a = 0; a < attributeCount(entity); ++a) {
         selected += ", " + (a == rank ? "coalesce(r." + rankColumn + ", 0)" : "t." + column(entity, a));
+        allColumns += ", " + column(entity, a);
+        allDefinitions += ", " + columnDefinition(entity, a);
         sql.update.push_back("UPDATE " + (a == rank ? ranks : table) + " SET " + column(entity, a) + " = ?1 WHERE pk = ?2");
         if (a == rank)
             continue;
@@ -110,6 +120,14 @@ EntitySql makeSql(Entity entity)
     sql.removeRank = "DELETE FROM " + ranks + " WHERE pk = ?1";
     sql.rankAll = "UPDATE " + ranks + " SET " + rankColumn + " = newRank(pk) WHERE pk BETWEEN ?1 AND ?2"
                   " AND newRank(pk) IS NOT NULL";
+    const std::string id = column(entity, 0);
+    // Records without an id can't be named to restore them: they are not kept.
+    sql.createTrash = "CREATE TABLE trash (deletedAt INTEGER NOT NULL" + allDefinitions + ", UNIQUE (" + id + "))";
+    sql.trashOne = "INSERT OR REPLACE INTO trash (deletedAt" + allColumns + ") SELECT ?2" + selected + " FROM " + table
+                   + " AS t LEFT JOIN " + ranks + " AS r ON r.pk = t.pk WHERE t.pk = ?1 AND t." + id + " IS NOT NULL";
+    sql.untrash = "DELETE FROM trash WHERE " + id + " = ?1";
+    sql.purgeTrash = "DELETE FROM trash WHERE deletedAt < ?1";
+    sql.selectTrash = "SELECT deletedAt" + allColumns + " FROM trash WHERE deletedAt >= ?1 ORDER BY deletedAt DESC, " + id;
     // Version 1 kept the rank in the record's row.
     sql.upgrade.push_back(createRanks + "INSERT INTO " + ranks + " (pk, " + rankColumn + ") SELECT pk, " + rankColumn
                           + " FROM " + table + "; ALTER TABLE " + table + " DROP COLUMN " + rankColumn + ";");
@@ -167,14 +185,15 @@ StoreError described(const QString &path, const QString &why)
     return StoreError{QStringLiteral("%1: %2").arg(path, why)};
 }
 
-// Runs a cached query without parameters and hands each result row to take().
-template <typename Take>
-SaveError eachRow(sqlite::Connection &connection, const char *sql, Take take)
+// Runs a cached query, its parameters set by bind(), and hands each result row to take().
+template <typename Bind, typename Take>
+SaveError eachRow(sqlite::Connection &connection, const char *sql, Bind bind, Take take)
 {
     auto select = connection.cached(sql);
     if (!select)
         return select.error();
     sqlite::Statement &statement = *select.value();
+    bind(statement);
     for (;;) {
         auto row = statement.step();
         if (!row) {
@@ -187,6 +206,12 @@ SaveError eachRow(sqlite::Connection &connection, const char *sql, Take take)
     }
     statement.reset();
     return std::nullopt;
+}
+
+template <typename Take>
+SaveError eachRow(sqlite::Connection &connection, const char *sql, Take take)
+{
+    return eachRow(connection, sql, [](sqlite::Statement &) {}, take);
 }
 
 // Reads an existing file without writing to it. Empty files count as new stores.
@@ -239,14 +264,27 @@ SaveError createOwnerOnly(const QString &path)
     return std::nullopt;
 }
 
+bool keepsTrash(Entity entity)
+{
+    return entity == Entity::Snippet;
+}
+
 SaveError createOrMigrate(sqlite::Connection &connection, Entity entity)
 {
     auto transaction = sqlite::Transaction::begin(connection);
     if (!transaction)
         return transaction.error();
     const auto version = connection.integer("PRAGMA user_version");
+    const auto trashTables = connection.integer("SELECT count(*) FROM sqlite_schema WHERE name = 'trash'");
     if (!version)
         return version.error();
+    if (!trashTables)
+        return trashTables.error();
+    // The trash came after version 2 without a new version: older programs read the file as
+    // before and leave the table alone.
+    const bool addTrash = keepsTrash(entity) && trashTables.value() == 0;
+    if (version.value() == StoreFile::schemaVersion && !addTrash)
+        return std::nullopt; // up to date: nothing to write
     if (version.value() == 0) {
         if (auto error = connection.exec(sqlFor(entity).create.c_str()))
             return error;
@@ -255,8 +293,10 @@ SaveError createOrMigrate(sqlite::Connection &connection, Entity entity)
         if (auto error = connection.exec(sqlFor(entity).upgrade.at(std::size_t(from - 1)).c_str()))
             return error;
     }
-    if (version.value() == StoreFile::schemaVersion)
-        return std::nullopt; // up to date: nothing to write
+    if (addTrash) {
+        if (auto error = connection.exec(sqlFor(entity).createTrash.c_str()))
+            return error;
+    }
     const std::string stamp = "PRAGMA application_id = " + std::to_string(applicationId)
                               + "; PRAGMA user_version = " + std::to_string(StoreFile::schemaVersion);
     if (auto error = connection.exec(stamp.c_str()))
@@ -449,6 +489,8 @@ Result<qint64> StoreFile::insert(const QVariantList &values, const Stamp &stamp)
     rankInsert.value()->reset();
     if (auto error = appendHistory(key, values.value(0), HistoryEntry::Kind::Inserted, -1, stamp))
         return *error;
+    if (auto error = takeFromTrash(values.value(0)))
+        return *error;
     return key;
 }
 
@@ -537,6 +579,8 @@ std::optional<qint64> StoreFile::newRank(qint64 key) const
 
 SaveError StoreFile::remove(qint64 key, const QVariant &id, const Stamp &stamp)
 {
+    if (auto error = moveToTrash(key))
+        return error;
     auto rank = m_connection->cached(sqlFor(m_entity).removeRank.c_str());
     if (!rank)
         return rank.error();
@@ -554,6 +598,58 @@ SaveError StoreFile::remove(qint64 key, const QVariant &id, const Stamp &stamp)
     if (m_connection->changes() == 0)
         return std::nullopt;
     return appendHistory(key, id, HistoryEntry::Kind::Deleted, -1, stamp);
+}
+
+SaveError StoreFile::moveToTrash(qint64 key)
+{
+    if (!keepsTrash(m_entity))
+        return std::nullopt;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    auto purge = m_connection->cached(sqlFor(m_entity).purgeTrash.c_str());
+    if (!purge)
+        return purge.error();
+    purge.value()->bind(1, now - trashKeptMs);
+    auto error = purge.value()->run();
+    purge.value()->reset();
+    if (error)
+        return error;
+    auto copy = m_connection->cached(sqlFor(m_entity).trashOne.c_str());
+    if (!copy)
+        return copy.error();
+    copy.value()->bind(1, key);
+    copy.value()->bind(2, now);
+    error = copy.value()->run();
+    copy.value()->reset();
+    return error;
+}
+
+SaveError StoreFile::takeFromTrash(const QVariant &id)
+{
+    if (!keepsTrash(m_entity) || id.isNull())
+        return std::nullopt;
+    auto prepared = m_connection->cached(sqlFor(m_entity).untrash.c_str());
+    if (!prepared)
+        return prepared.error();
+    bindId(*prepared.value(), 1, id);
+    auto error = prepared.value()->run();
+    prepared.value()->reset();
+    return error;
+}
+
+Result<QList<StoreFile::Trashed>> StoreFile::loadTrash()
+{
+    QList<Trashed> trashed;
+    if (!keepsTrash(m_entity))
+        return trashed;
+    const qint64 oldest = QDateTime::currentMSecsSinceEpoch() - trashKeptMs;
+    if (auto error = eachRow(
+            *m_connection, sqlFor(m_entity).selectTrash.c_str(), [&](sqlite::Statement &select) { select.bind(1, oldest); },
+            [&](const sqlite::Statement &statement) {
+                Row read = readRow(statement); // its key is the deletion time
+                trashed.append({QDateTime::fromMSecsSinceEpoch(read.key, Qt::UTC), std::move(read.values)});
+            }))
+        return *error;
+    return trashed;
 }
 
 SaveError StoreFile::appendHistory(qint64 key, const QVariant &id, HistoryEntry::Kind kind, int attribute,

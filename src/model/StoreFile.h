@@ -5,6 +5,7 @@
 #include "model/Sqlite.h"
 #include "model/StoreError.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -81,6 +82,17 @@ public:
     // The newest clock recorded in the history, to keep the clock monotonic across runs.
     Result<qint64> lastClock();
 
+    // The trash of the snippet store: every record deleted in the last 30 days, by any
+    // connection, newest deletion first. A deletion copies the record there in its own
+    // transaction; an insert of the same id takes it out again. Other stores keep none.
+    static constexpr qint64 trashKeptMs = 30LL * 24 * 60 * 60 * 1000;
+    struct Trashed
+    {
+        QDateTime deletedAt;
+        QVariantList values; // one per attribute, in attribute order, the rank as it was
+    };
+    Result<QList<Trashed>> loadTrash();
+
     Result<QList<HistoryEntry>> changesSince(qint64 token, int limit);
     // Drops history entries up to and including the token (once a mirror has exported them).
     // The newest entry is always kept, so tokens are never handed out twice.
@@ -102,6 +114,8 @@ private:
     Row readRow(const sqlite::Statement &statement) const;
     SaveError readRows(const QSet<qint64> &keys, QList<Row> &rows);
     SaveError readRanks(QList<Rank> &ranks);
+    SaveError moveToTrash(qint64 key);
+    SaveError takeFromTrash(const QVariant &id);
     SaveError appendHistory(qint64 key, const QVariant &id, HistoryEntry::Kind kind, int attribute, const Stamp &stamp);
 
     std::unique_ptr<sqlite::Connection> m_connection;

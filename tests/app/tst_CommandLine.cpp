@@ -44,6 +44,15 @@ void TestCommandLine::parsesCommands_data()
                                          << CommandKind::SnippetAdd << false << "" << "Work" << "" << S;
     QTest::newRow("title that looks like an option") << QStringList{"snippet", "add", "--title", "--json"}
                                                      << CommandKind::SnippetAdd << false << "--json" << none << "" << S;
+    const QString id = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    QTest::newRow("snippet delete") << QStringList{"snippet", "delete", id, id} << CommandKind::SnippetDelete << false
+                                    << "" << none << "" << S;
+    QTest::newRow("trash") << QStringList{"trash"} << CommandKind::Trash << false << "" << none << "" << S;
+    QTest::newRow("trash --json") << QStringList{"trash", "--json"} << CommandKind::Trash << true << "" << none << "" << S;
+    QTest::newRow("trash restore") << QStringList{"trash", "restore", id} << CommandKind::TrashRestore << false << ""
+                                   << none << "" << S;
+    QTest::newRow("help trash restore") << QStringList{"help", "trash", "restore"} << CommandKind::Help << false << ""
+                                        << none << "" << CommandKind::TrashRestore;
     QTest::newRow("export") << QStringList{"export", "out.json"} << CommandKind::Export << false << "" << none << "out.json" << S;
     QTest::newRow("export to stdout") << QStringList{"export", "-"} << CommandKind::Export << false << "" << none << "-" << S;
     QTest::newRow("import after --") << QStringList{"import", "--", "-odd.json"} << CommandKind::Import << false << ""
@@ -95,7 +104,7 @@ void TestCommandLine::rejectsBadUsage_data()
     QTest::newRow("export without FILE") << QStringList{"export"} << "missing FILE" << CommandKind::Export;
     QTest::newRow("import with two files") << QStringList{"import", "a", "b"} << "unexpected argument b"
                                            << CommandKind::Import;
-    QTest::newRow("snippet without add") << QStringList{"snippet"} << "missing subcommand (add)"
+    QTest::newRow("snippet without add") << QStringList{"snippet"} << "missing subcommand (add or delete)"
                                          << CommandKind::SnippetAdd;
     QTest::newRow("snippet remove") << QStringList{"snippet", "remove"} << "unknown subcommand remove"
                                     << CommandKind::SnippetAdd;
@@ -105,6 +114,11 @@ void TestCommandLine::rejectsBadUsage_data()
                                            << CommandKind::SnippetAdd;
     QTest::newRow("snippet add with content argument") << QStringList{"snippet", "add", "--title", "T", "text"}
                                                        << "unexpected argument text" << CommandKind::SnippetAdd;
+    QTest::newRow("snippet delete without ID") << QStringList{"snippet", "delete"} << "missing ID"
+                                               << CommandKind::SnippetDelete;
+    QTest::newRow("id with more after it") << QStringList{"trash", "restore", "0f8fad5b-d9cb-469f-a165-70867728950e}x"}
+                                           << "not an id: 0f8fad5b-d9cb-469f-a165-70867728950e}x" << CommandKind::TrashRestore;
+    QTest::newRow("trash with a word") << QStringList{"trash", "empty"} << "unexpected argument empty" << CommandKind::Trash;
     QTest::newRow("help of unknown") << QStringList{"help", "frob"} << "unknown command frob" << CommandKind::Help;
     QTest::newRow("--help with more") << QStringList{"--help", "menu"} << "unexpected argument menu" << CommandKind::Start;
 }
@@ -123,7 +137,7 @@ void TestCommandLine::everyCommandHasHelp()
 {
     const QString overview = helpText(CommandKind::Start);
     for (const char *name : {"menu", "add", "editor", "settings", "quit", "snippets", "history", "snippet add", "export",
-                             "import"}) {
+                             "import", "snippet delete", "trash", "trash restore"}) {
         QVERIFY2(overview.contains(QStringLiteral("\n  %1").arg(QLatin1String(name))), name);
         const ParsedCommand parsed = parseCommandLine(QString::fromLatin1(name).split(QLatin1Char(' ')) << "--help");
         QVERIFY2(std::holds_alternative<Command>(parsed), name);

@@ -139,6 +139,7 @@ private slots:
     void importRejectsBadFiles_data();
     void importRejectsBadFiles();
     void commandFilesAndExitCodes();
+    void deletedSnippetsAreListedAndComeBack();
 };
 
 void TestDataCommands::listsLibraryAndHistory_data()
@@ -358,6 +359,46 @@ void TestDataCommands::commandFilesAndExitCodes()
     QVERIFY2(messages.contains(QStringLiteral("not running")), qPrintable(messages));
     std::fclose(err);
     std::fclose(out);
+}
+
+void TestDataCommands::deletedSnippetsAreListedAndComeBack()
+{
+    Profile profile;
+    fillLibrary(profile);
+    const QStringList before = profile.library();
+    QStringList ids;
+    for (const QJsonValue &snippet : QJsonDocument::fromJson(profile.run({"snippets", "--json"}).output).array())
+        ids.append(snippet[QStringLiteral("id")].toString());
+    const QString work = ids[1];
+    const QString greeting = ids[2];
+
+    // Nothing is deleted when one id is not in the library.
+    const CommandOutcome unknown = profile.run({"snippet", "delete", work, goodId});
+    QCOMPARE(unknown.code, ExitCode::Failure);
+    QVERIFY2(unknown.error.contains(goodId), qPrintable(unknown.error));
+    QCOMPARE(profile.library(), before);
+
+    QCOMPARE(profile.run({"snippet", "delete", greeting, work}).code, ExitCode::Ok);
+    QCOMPARE(profile.library(), (QStringList{"Top:0", ":3", "+Home:4"}));
+    const QStringList listed = QString::fromUtf8(profile.run({"trash"}).output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 2);
+    for (const QString &line : listed) {
+        QVERIFY2(line.startsWith(work) || line.startsWith(greeting), qPrintable(line));
+        QVERIFY2(line.endsWith(line.startsWith(work) ? QStringLiteral("Work/") : QStringLiteral("Greeting")), qPrintable(line));
+    }
+    const QJsonArray json = QJsonDocument::fromJson(profile.run({"trash", "--json"}).output).array();
+    QCOMPARE(json.size(), 2);
+    for (const QJsonValue &entry : json) {
+        QVERIFY(QDateTime::fromString(entry[QStringLiteral("deletedAt")].toString(), Qt::ISODateWithMs).isValid());
+        QVERIFY(ids.contains(entry[QStringLiteral("id")].toString()));
+    }
+
+    QCOMPARE(profile.run({"trash", "restore", work, goodId}).code, ExitCode::Failure);
+    QCOMPARE(profile.library(), (QStringList{"Top:0", ":3", "+Home:4"}));
+    QCOMPARE(profile.run({"trash", "restore", greeting, work}).code, ExitCode::Ok);
+    profile.reopen();
+    QCOMPARE(profile.library(), (QStringList{"Top:0", "+Work:1", "Greeting:2", ":3", "+Home:4"}));
+    QVERIFY(profile.run({"trash"}).output.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestDataCommands)
