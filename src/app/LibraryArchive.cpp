@@ -56,8 +56,12 @@ std::variant<QVariant, Fault> decodeValue(const AttributeInfo &info, const QJson
     }
     switch (info.type) {
     case AttributeType::Uuid: {
-        const QUuid id = QUuid::fromString(json.toString());
-        if (!json.isString() || id.isNull())
+        // The parser reads the first 36 characters and drops the rest: what follows must be
+        // nothing, or the braces' other half.
+        const QString text = json.toString();
+        const QUuid id = QUuid::fromString(text);
+        const bool whole = text.size() == 36 || (text.size() == 38 && text.startsWith(QLatin1Char('{')));
+        if (!json.isString() || id.isNull() || !whole)
             return Fault{QStringLiteral("is not a UUID")};
         return QVariant::fromValue(id);
     }
@@ -139,6 +143,44 @@ std::optional<QString> decodeList(Entity entity, const QJsonObject &root, Archiv
     return std::nullopt;
 }
 
+std::optional<uint> hexEscape(QByteArrayView json, qsizetype at)
+{
+    if (at + 6 > json.size() || json[at] != '\\' || json[at + 1] != 'u')
+        return std::nullopt;
+    bool ok = false;
+    const uint value = json.sliced(at + 2, 4).toByteArray().toUInt(&ok, 16);
+    return ok ? std::optional<uint>(value) : std::nullopt;
+}
+
+// What the JSON parser lets through although it is not JSON, or changes on the way: raw control
+// characters (a NUL ends up inside the text), and a \u escape of half a surrogate pair (it
+// takes the next character as its other half).
+std::optional<QString> textFault(QByteArrayView json)
+{
+    bool inString = false;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(json[i]);
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+            return QStringLiteral("a control character at byte %1").arg(i);
+        if (byte == '"') {
+            inString = !inString;
+        } else if (inString && byte == '\\') {
+            const std::optional<uint> unit = hexEscape(json, i);
+            if (!unit) {
+                ++i; // an escaped character, '"' or '\\' included
+                continue;
+            }
+            const bool high = *unit >= 0xD800 && *unit <= 0xDBFF;
+            const bool low = *unit >= 0xDC00 && *unit <= 0xDFFF;
+            const std::optional<uint> next = high ? hexEscape(json, i + 6) : std::nullopt;
+            if (low || (high && !(next && *next >= 0xDC00 && *next <= 0xDFFF)))
+                return QStringLiteral("a lone surrogate at byte %1").arg(i);
+            i += high ? 11 : 5;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 QJsonObject encodeRecord(const Record &record)
@@ -169,6 +211,8 @@ std::variant<QByteArray, StoreError> exportArchive(ObjectContext &context)
 
 std::variant<Archive, QString> decodeArchive(const QByteArray &json)
 {
+    if (auto fault = textFault(json))
+        return QStringLiteral("not JSON: %1").arg(*fault);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError)

@@ -138,6 +138,7 @@ private slots:
     void importMergesByIdAndNeverDeletes();
     void importRejectsBadFiles_data();
     void importRejectsBadFiles();
+    void importTakesSurrogatePairs();
     void commandFilesAndExitCodes();
     void deletedSnippetsAreListedAndComeBack();
 };
@@ -301,11 +302,35 @@ void TestDataCommands::importRejectsBadFiles_data()
                                  << "field \"isFolder\" is not true or false";
     QTest::newRow("bad date") << archiveWith("[" + snippetJson("").replace("\"timestamp\": null", "\"timestamp\": \"yesterday\"") + "]")
                               << "field \"timestamp\" is not an ISO 8601 date";
+    QTest::newRow("id with more after it")
+        << archiveWith("[" + snippetJson("").replace(goodId, goodId + "-and-more") + "]") << "field \"id\" is not a UUID";
+    QTest::newRow("id in braces with more")
+        << archiveWith("[" + snippetJson("").replace(goodId, "{" + goodId + "}x") + "]") << "field \"id\" is not a UUID";
+    QTest::newRow("raw NUL in a text")
+        << archiveWith("[" + snippetJson("").replace("\"T\"", QStringLiteral("\"T%1x\"").arg(QChar(0))) + "]")
+        << "control character at byte";
+    QTest::newRow("lone high surrogate") << archiveWith("[" + snippetJson("").replace("\"T\"", "\"\\ud800x\"") + "]")
+                                         << "lone surrogate at byte";
+    QTest::newRow("high surrogate at the end") << archiveWith("[" + snippetJson("").replace("\"T\"", "\"x\\uD83D\"") + "]")
+                                               << "lone surrogate at byte";
+    QTest::newRow("lone low surrogate") << archiveWith("[" + snippetJson("").replace("\"T\"", "\"\\udc00\"") + "]")
+                                        << "lone surrogate at byte";
+    QTest::newRow("two high surrogates") << archiveWith("[" + snippetJson("").replace("\"T\"", "\"\\ud800\\ud800\"") + "]")
+                                         << "lone surrogate at byte";
     QTest::newRow("repeated id") << archiveWith("[" + snippetJson("") + "," + snippetJson("") + "]")
                                  << "snippets record 2 repeats the id";
     QTest::newRow("bad clip after good snippets")
         << archiveWith("[" + snippetJson("") + "]", R"([{"id": null, "content": "c", "position": -40000, "device": null}])")
         << "clips record 1 field \"position\"";
+}
+
+// What the checks of the text must let through: a pair, escaped (export never writes that) and raw.
+void TestDataCommands::importTakesSurrogatePairs()
+{
+    Profile profile;
+    const QString pair = QStringLiteral("\"\\ud83d\\ude00 \U0001F600\"");
+    QCOMPARE(profile.run({"import", "-"}, archiveWith("[" + snippetJson("").replace("\"T\"", pair) + "]")).code, ExitCode::Ok);
+    QCOMPARE(profile.library(), QStringList{QStringLiteral("\U0001F600 \U0001F600:0")});
 }
 
 void TestDataCommands::importRejectsBadFiles()
@@ -337,7 +362,12 @@ void TestDataCommands::commandFilesAndExitCodes()
     const auto runArgs = [&](const QStringList &arguments) { return ExitCode(runCommand(command(arguments), arguments, local, streams)); };
 
     const QString file = dir + QStringLiteral("/export.json");
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser;
     QCOMPARE(runArgs({"export", file}), ExitCode::Ok);
+    QCOMPARE(QFile::permissions(file), ownerOnly);
+    QVERIFY(QFile::setPermissions(file, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    QCOMPARE(runArgs({"export", file}), ExitCode::Ok);
+    QCOMPARE(QFile::permissions(file), ownerOnly);
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), profile.exported());
