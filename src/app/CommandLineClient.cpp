@@ -1,5 +1,6 @@
 #include "app/CommandLineClient.h"
 
+#include "app/CommandPayload.h"
 #include "app/SingleInstance.h"
 
 #include <QCoreApplication>
@@ -7,10 +8,15 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QSaveFile>
 #include <QThread>
+
+#include <limits>
+
+#include <sys/stat.h>
 
 namespace kestrova {
 
@@ -75,15 +81,27 @@ int forwardToInstance(const Command &command, const CommandStreams &streams)
 
 CommandOutcome executeInInstance(const QStringList &arguments, const QByteArray &input)
 {
+    const PayloadFile in;
+    const PayloadFile out;
+    for (const PayloadFile *file : {&in, &out}) {
+        if (file->descriptor() < 0)
+            return {ExitCode::Failure, {}, QStringLiteral("cannot make a file for the command: %1").arg(file->error())};
+    }
+    if (auto problem = writePayload(in.descriptor(), input))
+        return {ExitCode::Failure, {}, QStringLiteral("cannot hand over the input: %1").arg(*problem)};
     QDBusMessage call = instanceCall(QStringLiteral("Execute"));
-    call << arguments << input;
+    call << arguments << QVariant::fromValue(QDBusUnixFileDescriptor(in.descriptor()))
+         << QVariant::fromValue(QDBusUnixFileDescriptor(out.descriptor()));
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, callTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
         return {ExitCode::Failure, {}, QStringLiteral("the running Kestrova did not answer: %1").arg(reply.errorMessage())};
     const QList<QVariant> values = reply.arguments();
-    if (values.size() != 3)
+    if (values.size() != 2)
         return {ExitCode::Failure, {}, QStringLiteral("the running Kestrova gave an unexpected answer")};
-    return {ExitCode(values.at(0).toInt()), values.at(1).toByteArray(), values.at(2).toString()};
+    CommandOutcome outcome{ExitCode(values.at(0).toInt()), {}, values.at(1).toString()};
+    if (auto problem = readPayload(out.descriptor(), std::numeric_limits<qint64>::max(), outcome.output))
+        return {ExitCode::Failure, {}, QStringLiteral("cannot read the answer: %1").arg(*problem)};
+    return outcome;
 }
 
 // The bytes a data command reads: the import file, or standard input for snippet add.
@@ -112,8 +130,11 @@ int writeCommandOutput(const Command &command, const CommandOutcome &outcome, co
         return std::fflush(streams.out) == 0 ? int(ExitCode::Ok)
                                              : failWith(streams, ExitCode::Failure, QStringLiteral("cannot write the output"));
     }
+    // It holds the whole library and history: the user's alone, whatever the umask or the
+    // mode of the file it replaces.
     QSaveFile file(command.file);
-    if (!file.open(QIODevice::WriteOnly) || file.write(outcome.output) != outcome.output.size() || !file.commit())
+    const bool opened = file.open(QIODevice::WriteOnly) && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) == 0;
+    if (!opened || file.write(outcome.output) != outcome.output.size() || !file.commit())
         return failWith(streams, ExitCode::Failure, QStringLiteral("cannot write %1: %2").arg(command.file, file.errorString()));
     return int(ExitCode::Ok);
 }

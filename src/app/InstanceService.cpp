@@ -1,5 +1,7 @@
 #include "app/InstanceService.h"
 
+#include "app/CommandPayload.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -62,24 +64,29 @@ void InstanceService::Quit()
     whenReady([this] { QTimer::singleShot(0, this, &InstanceService::quitRequested); });
 }
 
-int InstanceService::Execute(const QStringList &arguments, const QByteArray &input, QByteArray &output,
-                             QString &error)
+int InstanceService::Execute(const QStringList &arguments, const QDBusUnixFileDescriptor &input,
+                             const QDBusUnixFileDescriptor &output, QString &error)
 {
     if (!callerAllowed())
         return int(ExitCode::Failure);
+    QByteArray bytes;
+    if (auto problem = readPayload(input.fileDescriptor(), maxCommandInput, bytes)) {
+        error = QStringLiteral("cannot read the command's input: %1").arg(*problem);
+        return int(ExitCode::BadInput);
+    }
     if (m_ready || !calledFromDBus())
-        return run(arguments, input, output, error);
+        return run(arguments, bytes, output, error);
     setDelayedReply(true);
-    whenReady([this, call = message(), bus = connection(), arguments, input]() mutable {
-        QByteArray heldOutput;
+    whenReady([this, call = message(), bus = connection(), arguments, bytes, output]() mutable {
         QString heldError;
-        const int code = run(arguments, input, heldOutput, heldError);
-        bus.send(call.createReply(QVariantList{code, heldOutput, heldError}));
+        const int code = run(arguments, bytes, output, heldError);
+        bus.send(call.createReply(QVariantList{code, heldError}));
     });
     return 0; // the reply goes later
 }
 
-int InstanceService::run(const QStringList &arguments, const QByteArray &input, QByteArray &output, QString &error)
+int InstanceService::run(const QStringList &arguments, const QByteArray &input, const QDBusUnixFileDescriptor &output,
+                         QString &error)
 {
     const ParsedCommand parsed = parseCommandLine(arguments);
     const Command *command = std::get_if<Command>(&parsed);
@@ -92,7 +99,10 @@ int InstanceService::run(const QStringList &arguments, const QByteArray &input, 
         return int(ExitCode::Failure);
     }
     CommandOutcome outcome = m_runner(*command, input);
-    output = std::move(outcome.output);
+    if (auto problem = writePayload(output.fileDescriptor(), outcome.output)) {
+        error = QStringLiteral("cannot hand over the command's output: %1").arg(*problem);
+        return int(ExitCode::Failure);
+    }
     error = std::move(outcome.error);
     return int(outcome.code);
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QDBusContext>
+#include <QDBusUnixFileDescriptor>
 #include <QObject>
 #include <QStringList>
 
@@ -49,9 +50,12 @@ public slots:
     Q_SCRIPTABLE void Editor();
     Q_SCRIPTABLE void Settings();
     Q_SCRIPTABLE void Quit();
-    // Runs a data command given as the arguments after "kestrova"; returns the exit code.
-    Q_SCRIPTABLE int Execute(const QStringList &arguments, const QByteArray &input, QByteArray &output,
-                             QString &error);
+    // Runs a data command given as the arguments after "kestrova"; returns the exit code. What
+    // it reads and what it prints travel in two regular files (PayloadFile) whose descriptors
+    // come with the call: the input is read from `input`, the output replaces what `output`
+    // holds.
+    Q_SCRIPTABLE int Execute(const QStringList &arguments, const QDBusUnixFileDescriptor &input,
+                             const QDBusUnixFileDescriptor &output, QString &error);
 
 signals:
     void menuRequested();
@@ -65,7 +69,8 @@ private:
     bool callerAllowed();
 
     void whenReady(std::function<void()> call);
-    int run(const QStringList &arguments, const QByteArray &input, QByteArray &output, QString &error);
+    int run(const QStringList &arguments, const QByteArray &input, const QDBusUnixFileDescriptor &output,
+            QString &error);
 
     DataCommandRunner m_runner;
     bool m_ready = false;
