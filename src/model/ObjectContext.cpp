@@ -249,7 +249,7 @@ Result<StoreFile *> ObjectContext::file(Entity entity)
         return StoreError{QStringLiteral("The %1 store is not available: %2").arg(entityName(entity), error->message)};
     EntityState &entityState = state(entity);
     if (!entityState.file) {
-        auto opened = StoreFile::open(m_controller.storePath(entity), entity);
+        auto opened = m_controller.openStore(entity);
         if (!opened)
             return opened.error();
         entityState.file = std::move(opened).value();
@@ -446,6 +446,8 @@ SaveError ObjectContext::saveChanges(const std::optional<Condition> &condition, 
     for (Entity entity : std::as_const(touched)) {
         if (auto storeFile = file(entity); !storeFile)
             return storeFile.error();
+        if (auto readOnly = m_controller.readOnly(entity))
+            return readOnly;
     }
 
     const qint64 clock = m_controller.clock().tick();

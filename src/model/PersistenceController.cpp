@@ -40,26 +40,47 @@ void PersistenceController::loadStores(std::FILE *out)
 {
     for (const StoreDescription &store : stores) {
         const auto index = std::size_t(store.entity);
-        SaveError error;
-        if (m_directory.isEmpty() || !QDir(m_directory).exists())
-            error = StoreError{QStringLiteral("%1: the data directory “%2” is not available")
-                                   .arg(storePath(store.entity), m_directory)};
-        else
-            error = StoreFile::prepare(storePath(store.entity), store.entity);
-        if (!error) {
-            if (auto storeFile = StoreFile::open(storePath(store.entity), store.entity)) {
-                if (auto clock = storeFile.value()->lastClock())
-                    m_clock.observe(clock.value());
-            }
+        const auto say = [out](const QString &line) {
+            std::fprintf(out, "%s\n", QString(line).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLocal8Bit().constData());
+            std::fflush(out);
+        };
+        auto prepared = m_directory.isEmpty() || !QDir(m_directory).exists()
+                            ? Result<StoreFile::Access>(StoreError{QStringLiteral("%1: the data directory “%2” is not available")
+                                                                       .arg(storePath(store.entity), m_directory)})
+                            : StoreFile::prepare(storePath(store.entity), store.entity);
+        if (!prepared) {
+            StoreError error{QStringLiteral("Failed to load the %1 store: %2")
+                                 .arg(QLatin1StringView(store.configuration), prepared.error().message)};
+            m_loadErrors[index] = error;
+            say(error.message);
             continue;
         }
-        error->message = QStringLiteral("Failed to load the %1 store: %2")
-                             .arg(QLatin1StringView(store.configuration), error->message)
-                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
-        m_loadErrors[index] = error;
-        std::fprintf(out, "%s\n", error->message.toLocal8Bit().constData());
-        std::fflush(out);
+        m_access[index] = prepared.value();
+        if (m_access[index].readOnly)
+            say(readOnly(store.entity)->message);
+        if (auto storeFile = openStore(store.entity)) {
+            if (auto clock = storeFile.value()->lastClock())
+                m_clock.observe(clock.value());
+        }
     }
+}
+
+std::optional<StoreError> PersistenceController::readOnly(Entity entity) const
+{
+    const StoreFile::Access &access = m_access[std::size_t(entity)];
+    if (!access.readOnly)
+        return std::nullopt;
+    for (const StoreDescription &store : stores) {
+        if (store.entity == entity)
+            return StoreError{QStringLiteral("The %1 store %2 %3: it is shown, but changes to it cannot be saved.")
+                                  .arg(QLatin1StringView(store.configuration), storePath(entity), access.why)};
+    }
+    return std::nullopt;
+}
+
+Result<std::unique_ptr<StoreFile>> PersistenceController::openStore(Entity entity) const
+{
+    return StoreFile::open(storePath(entity), entity, m_access[std::size_t(entity)]);
 }
 
 QString PersistenceController::storePath(Entity entity) const

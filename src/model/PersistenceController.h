@@ -5,6 +5,7 @@
 #include "model/HybridLogicalClock.h"
 #include "model/ObjectContext.h"
 #include "model/StoreError.h"
+#include "model/StoreFile.h"
 
 #include <QMutex>
 #include <QObject>
@@ -24,7 +25,9 @@ namespace kestrova {
 //
 // A store that fails to load (damaged, not ours, newer schema, unreadable, cannot be created) is
 // printed as one line on standard output and never written to; the other store works normally,
-// and fetches and saves that touch the failed one return an error.
+// and fetches and saves that touch the failed one return an error. A store that can be read but
+// not written (read-only, a full disk) is printed as one line too, and read; saves that touch
+// it return an error that says so.
 //
 // What any other context saves is merged into the view context on the main thread (see
 // ObjectContext::merge), and storeDidSave() is emitted there.
@@ -71,6 +74,11 @@ public:
     QString storePath(Entity entity) const;
     // Why the entity's store failed to load, or nothing when it is in use.
     std::optional<StoreError> loadError(Entity entity) const;
+    // Why the entity's store can only be read (a notice for the user), or nothing when it can be
+    // written too. Saves that touch it fail with this reason.
+    std::optional<StoreError> readOnly(Entity entity) const;
+    // A new connection to the entity's loaded store, for reading only when it can only be read.
+    Result<std::unique_ptr<StoreFile>> openStore(Entity entity) const;
 
     // The device identifier written into the change history with every save (the "device"
     // preference); may be set after construction, before the first save.
@@ -90,6 +98,7 @@ private:
 
     QString m_directory;
     std::array<std::optional<StoreError>, 2> m_loadErrors;
+    std::array<StoreFile::Access, 2> m_access;
     HybridLogicalClock m_clock;
     mutable QMutex m_deviceMutex;
     QString m_device;

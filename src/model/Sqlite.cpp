@@ -1,5 +1,7 @@
 #include "model/Sqlite.h"
 
+#include <QUrl>
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -102,10 +104,13 @@ Result<std::unique_ptr<Connection>> Connection::open(const QString &path, Mode m
     // Without memory statistics SQLite's allocator takes no global lock (saves contend less).
     static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(configured);
-    const int flags = (mode == Mode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE)
-                      | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const int flags = (mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
+                      | (mode == Mode::Unchanging ? SQLITE_OPEN_URI : 0) | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    const QByteArray name = mode == Mode::Unchanging
+                                ? QUrl::fromLocalFile(path).toEncoded() + "?immutable=1"
+                                : path.toUtf8();
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         StoreError error{QStringLiteral("%1: %2").arg(path, QString::fromUtf8(db ? sqlite3_errmsg(db)
                                                                                  : sqlite3_errstr(rc)))};

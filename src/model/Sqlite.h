@@ -57,7 +57,10 @@ private:
 class Connection
 {
 public:
-    enum class Mode { ReadOnly, ReadWrite };
+    // Unchanging: the main file read as it stands, without the shared-memory file that reading
+    // a write-ahead log needs (a read-only folder, a full disk); only for a file no one writes
+    // and whose log holds nothing.
+    enum class Mode { ReadOnly, ReadWrite, Unchanging };
 
     static Result<std::unique_ptr<Connection>> open(const QString &path, Mode mode);
     Connection(const Connection &) = delete;

@@ -15,6 +15,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace kestrova {
@@ -214,8 +216,32 @@ SaveError eachRow(sqlite::Connection &connection, const char *sql, Take take)
     return eachRow(connection, sql, [](sqlite::Statement &) {}, take);
 }
 
+// The store and the files SQLite keeps beside it must be regular files: opening a pipe waits
+// for a writer that never comes, and a device is no place for a store.
+SaveError checkFileKinds(const QString &path)
+{
+    for (const QString &name : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(name).constData(), &info) != 0) {
+            if (errno == ENOENT)
+                continue;
+            return described(name, QStringLiteral("cannot be read (%1)").arg(QString::fromLocal8Bit(strerror(errno))));
+        }
+        if (!S_ISREG(info.st_mode))
+            return described(name, QStringLiteral("is not a regular file"));
+    }
+    return std::nullopt;
+}
+
+bool writable(const QString &path)
+{
+    return ::access(QFile::encodeName(path).constData(), W_OK) == 0
+           && ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
+}
+
 // Reads an existing file without writing to it. Empty files count as new stores.
-SaveError checkExisting(const QString &path, Entity entity, bool &isNew)
+SaveError checkExisting(const QString &path, Entity entity, bool &isNew, qint64 *schema = nullptr,
+                        sqlite::Connection::Mode mode = sqlite::Connection::Mode::ReadOnly)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -227,7 +253,7 @@ SaveError checkExisting(const QString &path, Entity entity, bool &isNew)
         return described(path, QStringLiteral("is not a store file (unknown format)"));
     file.close();
 
-    auto opened = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadOnly);
+    auto opened = sqlite::Connection::open(path, mode);
     if (!opened)
         return opened.error();
     sqlite::Connection &connection = *opened.value();
@@ -252,6 +278,8 @@ SaveError checkExisting(const QString &path, Entity entity, bool &isNew)
         return described(path, QStringLiteral("was written by a newer version of Kestrova (schema %1, this one reads up to %2)")
                                    .arg(version.value())
                                    .arg(StoreFile::schemaVersion));
+    if (schema)
+        *schema = version.value();
     return std::nullopt;
 }
 
@@ -313,15 +341,10 @@ SaveError configure(sqlite::Connection &connection)
 
 } // namespace
 
-SaveError StoreFile::prepare(const QString &path, Entity entity)
+namespace {
+
+SaveError prepareForWriting(const QString &path, Entity entity)
 {
-    bool isNew = true;
-    if (QFileInfo::exists(path)) {
-        if (auto error = checkExisting(path, entity, isNew))
-            return error;
-    } else if (auto error = createOwnerOnly(path)) {
-        return error;
-    }
     auto opened = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadWrite);
     if (!opened)
         return opened.error();
@@ -340,9 +363,66 @@ SaveError StoreFile::prepare(const QString &path, Entity entity)
     return std::nullopt;
 }
 
-Result<std::unique_ptr<StoreFile>> StoreFile::open(const QString &path, Entity entity)
+} // namespace
+
+namespace {
+
+// Nothing waits in the write-ahead log: the main file holds every save.
+bool logIsEmpty(const QString &path)
 {
-    auto opened = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadWrite);
+    const QFileInfo log(path + QStringLiteral("-wal"));
+    return !log.exists() || log.size() == 0;
+}
+
+QString whyNotWritable(const QString &path, const QString &failure)
+{
+    if (!writable(path))
+        return QStringLiteral("is read-only");
+    struct statvfs space {};
+    if (::statvfs(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &space) == 0 && space.f_bavail == 0)
+        return QStringLiteral("cannot be written (the disk is full)");
+    return QStringLiteral("cannot be written (%1)").arg(failure.mid(failure.startsWith(path) ? path.size() + 2 : 0));
+}
+
+} // namespace
+
+Result<StoreFile::Access> StoreFile::prepare(const QString &path, Entity entity)
+{
+    if (auto error = checkFileKinds(path))
+        return *error;
+    bool isNew = true;
+    qint64 schema = 0;
+    if (QFileInfo::exists(path)) {
+        if (auto error = checkExisting(path, entity, isNew, &schema)) {
+            // Reading the log needs its shared memory, which a read-only folder or a full disk
+            // has no room for; with nothing in the log, the main file alone is the store.
+            if (!logIsEmpty(path)
+                || checkExisting(path, entity, isNew, &schema, sqlite::Connection::Mode::Unchanging)
+                || schema != schemaVersion)
+                return *error;
+            return Access{true, whyNotWritable(path, error->message), true};
+        }
+    } else if (auto error = createOwnerOnly(path)) {
+        return *error;
+    }
+    const bool current = !isNew && schema == schemaVersion;
+    if (current && !writable(path))
+        return Access{true, whyNotWritable(path, {})};
+    auto failed = prepareForWriting(path, entity);
+    if (!failed)
+        return Access{};
+    // A full disk, a read-only mount: what is there can still be read.
+    if (current)
+        return Access{true, whyNotWritable(path, failed->message), logIsEmpty(path)};
+    return *failed;
+}
+
+Result<std::unique_ptr<StoreFile>> StoreFile::open(const QString &path, Entity entity, const Access &access)
+{
+    using Mode = sqlite::Connection::Mode;
+    auto opened = sqlite::Connection::open(path, access.unchanging ? Mode::Unchanging
+                                                 : access.readOnly ? Mode::ReadOnly
+                                                                   : Mode::ReadWrite);
     if (!opened)
         return opened.error();
     if (auto error = configure(*opened.value()))

@@ -18,6 +18,15 @@
 
 namespace kestrova {
 
+// How a prepared store can be used: written, or only read (a file or folder the user may not
+// write, a read-only disk, a full one), then `why` says so in a few words.
+struct StoreAccess
+{
+    bool readOnly = false;
+    QString why;
+    bool unchanging = false; // read without its write-ahead log's shared memory (sqlite::Connection)
+};
+
 // One connection to one store file: the records of its entity, the change history and the
 // schema version. Used by one thread only; its statements are prepared once and reused.
 class StoreFile
@@ -25,12 +34,15 @@ class StoreFile
 public:
     static constexpr int schemaVersion = 2;
 
+    using Access = StoreAccess;
     // The first open in the process: checks that an existing file is a store of ours that this
     // version understands, then creates it (mode 0600) with its schema or migrates it. A file
-    // that fails the check is not written to at all.
-    static SaveError prepare(const QString &path, Entity entity);
+    // that fails the check is not written to at all, and neither is a store that can only be
+    // read: it is checked and used as it is. Anything but regular files in the place of the
+    // store's files (a pipe, a device) is refused without being opened.
+    static Result<Access> prepare(const QString &path, Entity entity);
     // Further connections to a prepared file.
-    static Result<std::unique_ptr<StoreFile>> open(const QString &path, Entity entity);
+    static Result<std::unique_ptr<StoreFile>> open(const QString &path, Entity entity, const Access &access = {});
 
     struct Row
     {

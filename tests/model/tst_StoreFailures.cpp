@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <csignal>
@@ -112,6 +113,10 @@ private slots:
     void recoverScriptSalvagesADamagedStore();
     void fullDiskFailsTheSaveAndKeepsMemory();
     void readOnlyStoreFailsTheSaveAndKeepsMemory();
+    void storeFilesThatAreNoFilesAreRefused_data();
+    void storeFilesThatAreNoFilesAreRefused();
+    void storeThatCannotBeWrittenIsReadAndSaysSo_data();
+    void storeThatCannotBeWrittenIsReadAndSaysSo();
     void filesAreOwnerOnly();
     void locationRule();
     void sharedInstanceIsCreatedOnce();
@@ -292,6 +297,99 @@ void StoreFailuresTest::readOnlyStoreFailsTheSaveAndKeepsMemory()
     QCOMPARE(clip->position(), qint16(9));
     QVERIFY(clip->hasChanges());
     VERIFY_SAVED(context.save());
+}
+
+void StoreFailuresTest::storeFilesThatAreNoFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("file");
+    for (const char *kind : {"pipe", "device", "folder"}) {
+        for (const char *file : {"snippets.sqlite", "snippets.sqlite-wal"})
+            QTest::addRow("%s as %s", kind, file) << QString::fromLatin1(kind) << QString::fromLatin1(file);
+    }
+}
+
+// Opening a pipe would wait for a writer forever: each is refused before it is opened.
+void StoreFailuresTest::storeFilesThatAreNoFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, file);
+    if (file.endsWith(QLatin1String("-wal")))
+        writeStore(m_dir->path());
+    const QByteArray path = QFile::encodeName(m_dir->filePath(file));
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    else if (kind == QLatin1String("device"))
+        QCOMPARE(::symlink("/dev/zero", path.constData()), 0);
+    else
+        QVERIFY(QDir().mkdir(m_dir->filePath(file)));
+
+    CapturedOutput output;
+    PersistenceController controller(m_dir->path(), output.file());
+    const auto error = controller.loadError(Entity::Snippet);
+    QVERIFY(error.has_value());
+    QVERIFY2(error->message.contains(QStringLiteral("is not a regular file")), qPrintable(error->message));
+    QVERIFY(!controller.loadError(Entity::Clip).has_value());
+    QVERIFY(controller.viewContext().fetchClips().ok());
+}
+
+void StoreFailuresTest::storeThatCannotBeWrittenIsReadAndSaysSo_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("full disk") << "full disk" << "cannot be written";
+    QTest::newRow("read-only files and folder") << "read-only" << "is read-only";
+}
+
+// Listing works with no room to write, even with no room for the log's shared memory; the
+// store says so when it loads, and a save fails saying the same.
+void StoreFailuresTest::storeThatCannotBeWrittenIsReadAndSaysSo()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, notice);
+    writeStore(m_dir->path());
+    const QString path = m_dir->filePath(QStringLiteral("snippets.sqlite"));
+    const QStringList files{path, m_dir->filePath(QStringLiteral("clips.sqlite")), m_dir->path()};
+    const QByteArray before = digest(path);
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    const auto undo = qScopeGuard([&] {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        for (const QString &file : files)
+            setImmutable(file, false);
+    });
+    if (cause == QLatin1String("full disk")) {
+        // A file-size limit makes every write fail as on a full disk, even for root.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit tiny = saved;
+        tiny.rlim_cur = 1;
+        ::setrlimit(RLIMIT_FSIZE, &tiny);
+    } else {
+        for (const QString &file : files) {
+            if (!setImmutable(file, true))
+                QSKIP("this file system has no immutable flag");
+        }
+    }
+
+    char printed[4096] = {}; // in memory: the file-size limit holds for a temporary file too
+    std::FILE *output = ::fmemopen(printed, sizeof printed - 1, "w");
+    PersistenceController controller(m_dir->path(), output);
+    std::fclose(output);
+    QVERIFY(!controller.loadError(Entity::Snippet).has_value());
+    ObjectContext &context = controller.viewContext();
+    const auto stored = context.fetchSnippets();
+    QVERIFY(stored.ok());
+    QCOMPARE(stored.value().size(), 1);
+    QCOMPARE(stored.value().first()->title(), std::optional(QStringLiteral("kept")));
+    const QStringList lines = QString::fromLocal8Bit(printed).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2); // both stores
+    QVERIFY2(lines.last().contains(path) && lines.last().contains(notice), qPrintable(lines.last()));
+
+    context.insertSnippet()->setTitle(QStringLiteral("lost"));
+    const SaveError error = context.save();
+    QVERIFY(error.has_value());
+    QVERIFY2(error->message.contains(notice), qPrintable(error->message));
+    QCOMPARE(digest(path), before);
 }
 
 void StoreFailuresTest::filesAreOwnerOnly()

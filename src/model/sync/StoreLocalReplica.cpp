@@ -79,7 +79,7 @@ SyncResult<StoreFile *> StoreLocalReplica::file()
         return m_file.get();
     if (auto error = m_controller.loadError(m_entity))
         return failed(*error);
-    auto opened = StoreFile::open(m_controller.storePath(m_entity), m_entity);
+    auto opened = m_controller.openStore(m_entity);
     if (!opened)
         return failed(opened.error());
     m_file = std::move(opened).value();
