@@ -2,6 +2,7 @@
 
 #include "editor/DraggingCell.h"
 #include "editor/DropFallback.h"
+#include "editor/RecentlyDeletedView.h"
 #include "editor/SnippetDetailView.h"
 #include "editor/SnippetListView.h"
 #include "editor/ToolbarIcons.h"
@@ -14,6 +15,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace kestrova {
@@ -63,6 +65,14 @@ EditorWindow::EditorWindow(ObjectContext &viewContext, DraggingCell &dragging, Q
     listLayout->addWidget(m_search);
     m_list = new SnippetListView(m_model, listColumn);
     listLayout->addWidget(m_list, 1);
+    m_recentlyDeletedButton = new QToolButton(listColumn);
+    m_recentlyDeletedButton->setText(QStringLiteral("Recently Deleted"));
+    m_recentlyDeletedButton->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+    m_recentlyDeletedButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_recentlyDeletedButton->setAutoRaise(true);
+    m_recentlyDeletedButton->setFocusPolicy(Qt::NoFocus); // out of the Tab chain, as the toolbar's buttons
+    listLayout->addWidget(m_recentlyDeletedButton, 0, Qt::AlignLeft);
+    connect(m_recentlyDeletedButton, &QToolButton::clicked, this, &EditorWindow::showRecentlyDeleted);
     connect(m_search, &QLineEdit::textChanged, &m_model, &EditorWindowModel::setSearchText);
     connect(m_list, &SnippetListView::editRequested, this, [this] {
         if (!m_detail)
@@ -96,6 +106,15 @@ void EditorWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_model.comeOnScreen();
+}
+
+void EditorWindow::showRecentlyDeleted()
+{
+    if (!m_recentlyDeleted)
+        m_recentlyDeleted = new RecentlyDeletedView(m_viewContext, this);
+    m_recentlyDeleted->show();
+    m_recentlyDeleted->raise();
+    m_recentlyDeleted->activateWindow();
 }
 
 void EditorWindow::showSelection()

@@ -9,12 +9,14 @@ class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QToolBar;
+class QToolButton;
 
 namespace kestrova {
 
 class DraggingCell;
 class DropFallback;
 class ObjectContext;
+class RecentlyDeletedView;
 class SnippetDetailView;
 class SnippetListView;
 
@@ -23,7 +25,7 @@ class SnippetListView;
 // from its own fallback drop target, see DropFallback) and put it into any window; it needs
 // nothing else. Left: the search field and the library's list, which can't be hidden; right:
 // the selected record's detail editor or the placeholder; above: "Add Snippet", "Add Folder"
-// and, while something is selected, "Delete".
+// and, while something is selected, "Delete"; below the list, "Recently Deleted".
 class EditorWindow : public QWidget
 {
     Q_OBJECT
@@ -41,6 +43,9 @@ public:
     QToolBar *toolBar() const { return m_toolBar; }
     QLabel *placeholder() const { return m_placeholder; }
     SnippetDetailView *detail() const { return m_detail; } // null while the placeholder shows
+    // Below the list: opens the "Recently Deleted" window (null until first opened).
+    QToolButton *recentlyDeletedButton() const { return m_recentlyDeletedButton; }
+    RecentlyDeletedView *recentlyDeleted() const { return m_recentlyDeleted; }
 
     // Room for the list and a snippet's text when a window first shows the editor.
     QSize sizeHint() const override { return {760, 480}; }
@@ -50,6 +55,7 @@ protected:
 
 private:
     void showSelection();
+    void showRecentlyDeleted();
 
     ObjectContext &m_viewContext;
     EditorWindowModel m_model;
@@ -64,6 +70,8 @@ private:
     SnippetDetailView *m_detail = nullptr;
     DropFallback *m_columnFallback = nullptr;
     DropFallback *m_rootFallback = nullptr;
+    QToolButton *m_recentlyDeletedButton = nullptr;
+    RecentlyDeletedView *m_recentlyDeleted = nullptr;
 };
 
 } // namespace kestrova

@@ -129,7 +129,7 @@ EntitySql makeSql(Entity entity)
                    + " AS t LEFT JOIN " + ranks + " AS r ON r.pk = t.pk WHERE t.pk = ?1 AND t." + id + " IS NOT NULL";
     sql.untrash = "DELETE FROM trash WHERE " + id + " = ?1";
     sql.purgeTrash = "DELETE FROM trash WHERE deletedAt < ?1";
-    sql.selectTrash = "SELECT deletedAt" + allColumns + " FROM trash WHERE deletedAt >= ?1 ORDER BY deletedAt DESC, " + id;
+    sql.selectTrash = "SELECT deletedAt" + allColumns + " FROM trash WHERE deletedAt >= ?1 ORDER BY deletedAt DESC, rowid DESC";
     // Version 1 kept the rank in the record's row.
     sql.upgrade.push_back(createRanks + "INSERT INTO " + ranks + " (pk, " + rankColumn + ") SELECT pk, " + rankColumn
                           + " FROM " + table + "; ALTER TABLE " + table + " DROP COLUMN " + rankColumn + ";");
