@@ -118,8 +118,11 @@ void TestSnippetTree::visibleOrderFollowsOpenNodes()
     QCOMPARE(records(visibleOrder(tree, {tree[1]})),
              QList<Snippet *>({items[0].get(), items[1].get(), items[2].get(), items[3].get(), items[4].get()}));
     // An open node that no longer equals the folder's node (its members changed) opens nothing.
+    QVERIFY(tree[1].list);
+    QList<SnippetNode> fewerMembers = *tree[1].list;
+    fewerMembers.removeLast();
     SnippetNode stale = tree[1];
-    stale.list->removeLast();
+    stale.list = fewerMembers;
     QCOMPARE(records(visibleOrder(tree, {stale})), records(visibleOrder(tree, {})));
 }
 
