@@ -71,8 +71,11 @@ private slots:
         QRandomGenerator random(7);
         std::vector<Write> writes;
         for (int i = 0; i < 300; ++i) {
-            writes.push_back({QString::number(random.bounded(5)), QString::number(random.bounded(3)),
-                              QString::number(random.bounded(4)), at(random.bounded(20), random.bounded(2) ? deviceA : deviceB)});
+            // Deletions and revivals among the writes: a tombstone drops what came before it.
+            const quint32 field = random.bounded(4);
+            writes.push_back({QString::number(random.bounded(5)), field == 3 ? deletedField : QString::number(field),
+                              field == 3 ? QJsonValue(random.bounded(3) != 0) : QJsonValue(QString::number(random.bounded(4))),
+                              at(random.bounded(20), random.bounded(2) ? deviceA : deviceB)});
         }
         ReplicaState reference;
         for (const Write &w : writes)
@@ -265,6 +268,10 @@ private slots:
         std::vector<Revision> revisions;
         bool places = false;
         mergeLine(Entity::Snippet, shadow, {deviceB, 1, {5, 0}, {{QStringLiteral("a"), deletedField, true}}}, touched, revisions, places);
+        // The tombstone keeps the id and the stamp, never the text, also of a write that arrives late.
+        mergeLine(Entity::Snippet, shadow, {deviceA, 3, {2, 0}, {{QStringLiteral("a"), QStringLiteral("content"), QStringLiteral("late")}}}, touched, revisions, places);
+        QCOMPARE(shadow.record(QStringLiteral("a"))->size(), size_t(1));
+        QVERIFY(shadow.isDeleted(QStringLiteral("a")));
         // An edit stamped later does not bring the record back.
         mergeLine(Entity::Snippet, shadow, {deviceA, 2, {9, 0}, {{QStringLiteral("a"), QStringLiteral("title"), QStringLiteral("B")}}}, touched, revisions, places);
         QVERIFY(places);

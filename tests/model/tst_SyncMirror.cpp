@@ -468,6 +468,36 @@ private slots:
         }
     }
 
+    // What the user deleted leaves the target at the following compactions, and the local state
+    // keeps only the tombstone; the other device forgets it too.
+    void deletedTextLeavesTheTargetAfterCompaction()
+    {
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time);
+        a.mirror->setLimits({300, 1});
+        a.local.put(snippet(QStringLiteral("gone"), 0, QStringLiteral("secret text")));
+        a.sync();
+        b.sync();
+        a.local.remove(QStringLiteral("gone"));
+        a.sync();
+        b.sync();
+        for (int i = 0; i < 12; ++i) {
+            m_time += 1000;
+            a.local.put(snippet(QStringLiteral("s%1").arg(i % 3), i % 3, QStringLiteral("text %1").arg(i)));
+            a.sync();
+        }
+        b.sync();
+        for (auto it = m_target->files().cbegin(); it != m_target->files().cend(); ++it) {
+            const QByteArray text = it.key().endsWith(QLatin1String(".gz")) ? gzipDecompress(it.value(), 1 << 20).value_or(QByteArray())
+                                                                             : it.value();
+            QVERIFY2(!text.contains("secret text"), qPrintable(it.key()));
+        }
+        for (const Device *device : {&a, &b}) {
+            const RecordFields *tombstone = device->mirror->state().shadow.record(QStringLiteral("gone"));
+            QVERIFY(tombstone && tombstone->size() == 1 && tombstone->contains(deletedField));
+        }
+    }
+
     // A profile copied to another machine must not write under the original's id.
     // A write cut short leaves a temporary file in the device's own folder: the next cycle
     // removes it, and nothing else (not a file of the user's, not another device's).

@@ -47,9 +47,13 @@ MergeResult ReplicaState::merge(const QString &id, const QString &field, const Q
                                 const FieldStamp &stamp)
 {
     RecordFields &fields = m_records[id];
+    if (field != deletedField && isTombstoned(fields, stamp))
+        return {MergeEffect::Same, std::nullopt}; // what the user deleted leaves no trace
     const auto found = fields.find(field);
     if (found == fields.end()) {
         fields.emplace(field, Register{value, stamp});
+        if (field == deletedField)
+            forgetDeleted(fields);
         return {MergeEffect::Won, std::nullopt};
     }
     Register &current = found->second;
@@ -65,7 +69,26 @@ MergeResult ReplicaState::merge(const QString &id, const QString &field, const Q
     if (value != current.value)
         loser = current;
     current = {value, stamp};
+    if (field == deletedField)
+        forgetDeleted(fields);
     return {MergeEffect::Won, loser};
+}
+
+bool ReplicaState::isTombstoned(const RecordFields &fields, const FieldStamp &stamp)
+{
+    const auto deletion = fields.find(deletedField);
+    return deletion != fields.end() && deletion->second.value == QJsonValue(true) && stamp < deletion->second.stamp;
+}
+
+void ReplicaState::forgetDeleted(RecordFields &fields)
+{
+    const auto deletion = fields.find(deletedField);
+    if (deletion == fields.end() || deletion->second.value != QJsonValue(true))
+        return;
+    const FieldStamp deleted = deletion->second.stamp;
+    // A tombstone keeps the id and the stamp of the deletion, never the values written before
+    // it. A record brought back later is written whole again after it.
+    fields.eraseIf([&](const RecordFields::Entry &entry) { return entry.first != deletedField && entry.second.stamp < deleted; });
 }
 
 void ReplicaState::adopt(QHash<QString, RecordFields> &&records)

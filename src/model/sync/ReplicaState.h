@@ -117,7 +117,13 @@ public:
 
     bool operator==(const ReplicaState &) const = default;
 
+    // Drops what a record held before its deletion (when it is deleted).
+    static void forgetDeleted(RecordFields &fields);
+
 private:
+    // Whether a write of that stamp is older than the record's deletion.
+    static bool isTombstoned(const RecordFields &fields, const FieldStamp &stamp);
+
     QHash<QString, RecordFields> m_records;
 };
 

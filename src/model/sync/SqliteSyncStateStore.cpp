@@ -28,8 +28,9 @@ SyncError failed(const StoreError &error)
     return SyncError{error.message};
 }
 
-// One row per record: its registers as [[field, value, hlc, device], …], one JSON text.
-void mergeRegisters(ReplicaState &shadow, const QString &id, const QByteArray &json, TextPool &pool)
+// One row per record: its registers as [[field, value, hlc, device], …], one JSON text. Returns
+// how many registers the row holds.
+qsizetype mergeRegisters(ReplicaState &shadow, const QString &id, const QByteArray &json, TextPool &pool)
 {
     qsizetype position = 0;
     if (const auto registers = readRegistersJson(json, position, pool); registers && position == json.size()) {
@@ -37,14 +38,16 @@ void mergeRegisters(ReplicaState &shadow, const QString &id, const QByteArray &j
             if (const auto hlc = Hlc::fromText(reg.hlc))
                 shadow.merge(id, reg.field, reg.value, {*hlc, reg.device});
         }
-        return;
+        return qsizetype(registers->size());
     }
-    for (const QJsonValue &entry : QJsonDocument::fromJson(json).array()) {
+    const QJsonArray all = QJsonDocument::fromJson(json).array();
+    for (const QJsonValue &entry : all) {
         const QJsonArray reg = entry.toArray();
         const auto hlc = Hlc::fromText(reg.at(2).toString());
         if (reg.size() == 4 && hlc)
             shadow.merge(id, reg.at(0).toString(), reg.at(1), {*hlc, reg.at(3).toString()});
     }
+    return all.size();
 }
 
 QJsonObject metaOf(const SyncState &state)
@@ -187,6 +190,7 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
     for (const auto &[seq, line] : state.outbox)
         m_savedOutbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
     m_outboxKnown = false; // rows skipped above are still in the table
+    m_rewrite.clear();
     auto shadow = m_connection.prepare("SELECT id, registers FROM sync_records");
     TextPool pool;
     if (!shadow)
@@ -197,7 +201,11 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
             return failed(next.error());
         if (!next.value())
             break;
-        mergeRegisters(state.shadow, shadow.value().text(0), shadow.value().text(1).toUtf8(), pool);
+        const QString id = shadow.value().text(0);
+        const qsizetype stored = mergeRegisters(state.shadow, id, shadow.value().text(1).toUtf8(), pool);
+        const RecordFields *kept = state.shadow.record(id);
+        if (kept && qsizetype(kept->size()) < stored)
+            m_rewrite.insert(id); // rows of earlier versions kept the values of deleted records
     }
     return std::optional<SyncState>(std::move(state));
 }
@@ -212,7 +220,8 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     for (const auto &[seq, line] : state.outbox)
         outbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
     // Nothing new: nothing written (an idle cycle costs no disk).
-    if (m_outboxKnown && meta == m_savedMeta && outbox == m_savedOutbox && dirtyIds.isEmpty() && revisions.empty())
+    if (m_outboxKnown && meta == m_savedMeta && outbox == m_savedOutbox && dirtyIds.isEmpty() && revisions.empty()
+        && m_rewrite.isEmpty())
         return std::nullopt;
     auto transaction = sqlite::Transaction::begin(m_connection);
     if (!transaction)
@@ -231,7 +240,8 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_records (id, registers) VALUES (?1, ?2)");
     if (!keep)
         return failed(keep.error());
-    QStringList ids(dirtyIds.cbegin(), dirtyIds.cend());
+    const QSet<QString> written = dirtyIds + m_rewrite;
+    QStringList ids(written.cbegin(), written.cend());
     ids.sort(); // rows in key order: a bootstrap's ten thousand inserts append to the index
     for (const QString &id : std::as_const(ids)) {
         const RecordFields *fields = state.shadow.record(id);
@@ -262,6 +272,7 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     m_savedMeta = std::move(meta);
     m_savedOutbox = std::move(outbox);
     m_outboxKnown = true;
+    m_rewrite.clear();
     return std::nullopt;
 }
 

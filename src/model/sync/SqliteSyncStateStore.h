@@ -32,6 +32,7 @@ private:
     QByteArray m_savedMeta;
     std::map<std::int64_t, size_t> m_savedOutbox; // seq → hash of its segment and line
     bool m_outboxKnown = false;
+    QSet<QString> m_rewrite; // rows to write again whatever the next save changes
 };
 
 } // namespace kestrova::sync

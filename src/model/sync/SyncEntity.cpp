@@ -68,7 +68,7 @@ void appendRecordingClocks(const ReplicaState &shadow, const std::vector<LocalRe
         const QString &id = (*it)->id;
         if (shadow.isDeleted(id) && !restored.contains(id))
             continue;
-        if (isLive(Entity::Clip, shadow, id)) {
+        if (isLive(Entity::Clip, shadow, id) && !restored.contains(id)) {
             below = std::max(below, Hlc::fromText(shadow.value(id, field).toString()).value_or(Hlc{}));
             continue;
         }
@@ -94,8 +94,8 @@ void appendPlaceChanges(Entity entity, const ReplicaState &shadow, const std::ve
     });
     std::vector<std::optional<QString>> current;
     current.reserve(sorted.size());
-    for (const LocalRecord *record : sorted)
-        current.push_back(liveKey(entity, shadow, record->id));
+    for (const LocalRecord *record : sorted) // a record brought back takes a place anew
+        current.push_back(restored.contains(record->id) ? std::nullopt : liveKey(entity, shadow, record->id));
     const std::vector<QString> keys = rekey(current);
     for (size_t i = 0; i < sorted.size(); ++i) {
         if (current[i] != keys[i])
@@ -225,7 +225,8 @@ std::vector<SyncOp> localChanges(Entity entity, const ReplicaState &shadow, cons
         const RecordFields *known = shadow.record(record.id);
         for (const QString &field : fields) {
             const QJsonValue value = plainValue(record.fields, field);
-            if (isLocalEdit(entity, known, record.id, field, value, clocks))
+            // A record brought back is written whole: devices that had its tombstone kept none of it.
+            if (restored.contains(record.id) || isLocalEdit(entity, known, record.id, field, value, clocks))
                 ops.push_back({record.id, field, value});
         }
     }
@@ -299,6 +300,7 @@ void mergeSnapshotState(Entity entity, ReplicaState &shadow, ReplicaState &&snap
         // place changes exactly when it has one.
         RecordFields &fields = it.value();
         fields.eraseIf([&](const auto &entry) { return !isValidValue(entity, entry.first, entry.second.value); });
+        ReplicaState::forgetDeleted(fields);
         if (fields.empty()) {
             it = records.erase(it);
             continue;
