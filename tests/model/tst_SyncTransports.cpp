@@ -1,5 +1,6 @@
 #include "model/sync/FolderTransport.h"
 #include "model/sync/WebDavTransport.h"
+#include "support/HostileWebDavServer.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -118,6 +119,41 @@ private slots:
         QCOMPARE(mode(QStringLiteral("a/b")), 0700u);
         QCOMPARE(mode(QStringLiteral("a/b/c")), 0700u);
         QCOMPARE(mode(QStringLiteral("a/b/c/seg-1.jsonl")), 0600u);
+    }
+
+    void hostileServersAreCutOff_data()
+    {
+        using Mode = kestrova::test::HostileWebDavServer::Mode;
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<qint64>("amount");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("a ten-byte file that sends a gigabyte") << int(Mode::EndlessBody) << (qint64(1) << 30) << false;
+        QTest::newRow("a listing of 5,000 files") << int(Mode::HugeListing) << qint64(5000) << true;
+        QTest::newRow("a listing of a million files") << int(Mode::HugeListing) << qint64(1'000'000) << false;
+    }
+
+    // What arrives is counted as it arrives, so a lying server costs neither memory nor time.
+    void hostileServersAreCutOff()
+    {
+        QFETCH(int, mode);
+        QFETCH(qint64, amount);
+        QFETCH(bool, ok);
+        using Mode = kestrova::test::HostileWebDavServer::Mode;
+        kestrova::test::HostileWebDavServer server(Mode(mode), amount);
+        WebDavTransport transport(QUrl(server.start()), {}, {});
+        if (Mode(mode) == Mode::EndlessBody) {
+            const auto read = transport.read(QStringLiteral("d/seg-1.jsonl"), 0, 10);
+            QVERIFY(!read.ok());
+            QVERIFY2(read.error().message.contains(QLatin1String("more than was asked")), qPrintable(read.error().message));
+        } else {
+            const auto listed = transport.list(QStringLiteral("d"));
+            QCOMPARE(listed.ok(), ok);
+            if (ok)
+                QCOMPARE(qint64(listed.value().size()), amount);
+            else
+                QVERIFY2(listed.error().message.contains(QLatin1String("too large")), qPrintable(listed.error().message));
+        }
+        QVERIFY(server.sent() < 64 * 1024 * 1024);
     }
 
     void folderTargetThatIsMissingIsAnError()

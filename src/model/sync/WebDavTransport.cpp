@@ -19,6 +19,8 @@ constexpr int statusNotFound = 404;
 constexpr int statusNotAllowed = 405;
 constexpr int statusRangeNotSatisfiable = 416;
 constexpr qint64 maxListingBytes = 8 * 1024 * 1024;
+// Far beyond any folder of ours (a device keeps about a dozen files).
+constexpr size_t maxListedEntries = 20'000;
 
 bool isLoopback(const QString &host)
 {
@@ -38,33 +40,64 @@ struct Listed
     bool isDir = false;
 };
 
-std::vector<Listed> parseMultiStatus(const QByteArray &xml)
+// Reads a multistatus answer as it arrives, keeping only the entries: a listing never needs
+// to be held whole, and one of more than maxListedEntries is refused.
+class MultiStatusParser
 {
-    std::vector<Listed> listed;
-    QXmlStreamReader reader(xml);
-    Listed current;
-    bool inResponse = false;
-    while (!reader.atEnd()) {
-        reader.readNext();
-        const QStringView name = reader.name();
-        if (reader.isStartElement()) {
+public:
+    // False once the listing has more entries than any folder of ours. What is not XML (an
+    // error page) is left unread.
+    bool feed(QByteArrayView data)
+    {
+        m_reader.addData(data.toByteArray());
+        // Each chunk is read to its end, where the reader stops with a premature end until the
+        // next one comes.
+        while (m_reader.readNext() != QXmlStreamReader::Invalid && !m_reader.atEnd()) {
+            step();
+            if (m_listed.size() > maxListedEntries)
+                return false;
+        }
+        return true;
+    }
+    std::vector<Listed> take() { return std::move(m_listed); }
+
+private:
+    void step()
+    {
+        const QStringView name = m_reader.name();
+        if (m_reader.isStartElement()) {
             if (name == QLatin1String("response")) {
-                inResponse = true;
-                current = {};
-            } else if (inResponse && name == QLatin1String("href")) {
-                current.href = reader.readElementText();
-            } else if (inResponse && name == QLatin1String("getcontentlength")) {
-                current.size = reader.readElementText().toLongLong();
-            } else if (inResponse && name == QLatin1String("collection")) {
-                current.isDir = true;
+                m_inResponse = true;
+                m_current = {};
             }
-        } else if (reader.isEndElement() && name == QLatin1String("response")) {
-            inResponse = false;
-            listed.push_back(current);
+            m_field = m_inResponse && (name == QLatin1String("href") || name == QLatin1String("getcontentlength"))
+                          ? name.toString()
+                          : QString();
+            m_text.clear();
+            if (m_inResponse && name == QLatin1String("collection"))
+                m_current.isDir = true;
+        } else if (m_reader.isCharacters() && !m_field.isEmpty()) {
+            m_text += m_reader.text();
+        } else if (m_reader.isEndElement()) {
+            if (name == QLatin1String("href") && m_field == name)
+                m_current.href = m_text;
+            else if (name == QLatin1String("getcontentlength") && m_field == name)
+                m_current.size = m_text.trimmed().toLongLong();
+            else if (name == QLatin1String("response") && m_inResponse) {
+                m_inResponse = false;
+                m_listed.push_back(m_current);
+            }
+            m_field.clear();
         }
     }
-    return listed;
-}
+
+    QXmlStreamReader m_reader;
+    std::vector<Listed> m_listed;
+    Listed m_current;
+    bool m_inResponse = false;
+    QString m_field;
+    QString m_text;
+};
 
 } // namespace
 
@@ -116,27 +149,49 @@ QNetworkRequest WebDavTransport::request(const QUrl &url) const
     return request;
 }
 
-WebDavTransport::Answer WebDavTransport::send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body)
+WebDavTransport::Answer WebDavTransport::send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
+                                               qint64 maxAnswer, const BodySink &sink)
 {
     if (const QString refused = refusal(); !refused.isEmpty())
         return {0, {}, refused};
     request.setTransferTimeout(m_timeoutMs);
     QNetworkReply *reply = m_network->sendCustomRequest(request, verb, body);
+    Answer answer;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
+    bool refusedAnswer = false;
+    qint64 received = 0;
+    // What arrives is counted as it arrives: a server may send far more than it announced.
+    const auto take = [&] {
+        const QByteArray chunk = reply->readAll();
+        received += chunk.size();
+        if (received > maxAnswer || (sink && !sink(chunk))) {
+            refusedAnswer = true;
+            reply->abort();
+        } else if (!sink) {
+            answer.body += chunk;
+        }
+    };
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QObject::connect(reply, &QIODevice::readyRead, &loop, [&] {
+        if (!refusedAnswer)
+            take();
+    });
     QObject::connect(&deadline, &QTimer::timeout, reply, &QNetworkReply::abort);
     deadline.start(m_timeoutMs);
-    loop.exec();
-    Answer answer;
+    if (!reply->isFinished())
+        loop.exec();
     answer.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->isOpen())
-        answer.body = reply->readAll();
-    if (answer.status == 0)
+    if (!refusedAnswer && reply->isOpen())
+        take();
+    if (refusedAnswer) {
+        answer = {0, {}, QStringLiteral("The server sent more than was asked for.")};
+    } else if (answer.status == 0) {
         answer.error = reply->error() == QNetworkReply::OperationCanceledError
                            ? QStringLiteral("The server did not answer in time.")
                            : reply->errorString();
+    }
     reply->deleteLater();
     return answer;
 }
@@ -155,16 +210,19 @@ SyncResult<std::vector<RemoteEntry>> WebDavTransport::list(const QString &dir)
     QNetworkRequest propfind = request(urlFor(dir, true));
     propfind.setRawHeader("Depth", "1");
     propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
-    const Answer answer = send("PROPFIND", propfind, propfindBody);
+    MultiStatusParser parser;
+    const Answer answer = send("PROPFIND", propfind, propfindBody, maxListingBytes,
+                               [&](QByteArrayView chunk) { return parser.feed(chunk); });
     if (answer.status == statusNotFound)
         return std::vector<RemoteEntry>{};
+    const QString what = dir.isEmpty() ? QStringLiteral("the sync folder") : dir;
+    if (answer.status == 0 && answer.error == QLatin1String("The server sent more than was asked for."))
+        return SyncError{QStringLiteral("The listing of %1 is too large.").arg(what)};
     if (answer.status != statusMultiStatus)
-        return failure(QStringLiteral("Could not list %1").arg(dir.isEmpty() ? QStringLiteral("the sync folder") : dir), answer);
-    if (answer.body.size() > maxListingBytes)
-        return SyncError{QStringLiteral("The listing of %1 is too large.").arg(dir)};
+        return failure(QStringLiteral("Could not list %1").arg(what), answer);
     const QString self = urlFor(dir, true).path();
     std::vector<RemoteEntry> entries;
-    for (const Listed &item : parseMultiStatus(answer.body)) {
+    for (const Listed &item : parser.take()) {
         QString path = QUrl(item.href).path(); // href may be absolute or a path; both give the path
         if (path == self || path + QLatin1Char('/') == self)
             continue;
@@ -185,7 +243,10 @@ SyncResult<QByteArray> WebDavTransport::read(const QString &path, qint64 offset,
         const QByteArray end = maxBytes >= 0 ? QByteArray::number(offset + maxBytes - 1) : QByteArray();
         get.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-' + end);
     }
-    const Answer answer = send("GET", get);
+    // Never more than was asked for, nor more than any file of ours: the listing's size is
+    // the server's word, and so is what it sends.
+    const qint64 limit = maxBytes >= 0 ? std::min(offset + maxBytes, layout::maxRemoteFileBytes) : layout::maxRemoteFileBytes;
+    const Answer answer = send("GET", get, {}, limit);
     if (answer.status == statusRangeNotSatisfiable)
         return QByteArray();
     if (answer.status == statusPartial)

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QNetworkReply;
@@ -42,7 +43,12 @@ private:
 
     QUrl urlFor(const QString &path, bool collection = false) const;
     QNetworkRequest request(const QUrl &url) const;
-    Answer send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body = {});
+    // Takes the answer's body as it arrives (false: refuse the rest); without one, keeps it.
+    using BodySink = std::function<bool(QByteArrayView)>;
+    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
+    // An answer longer than maxAnswer is cut off and fails.
+    Answer send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body = {},
+                qint64 maxAnswer = maxAnswerBytes, const BodySink &sink = {});
     SyncFailure makeCollections(const QString &dir);
     SyncError failure(const QString &what, const Answer &answer) const;
 
