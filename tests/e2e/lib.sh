@@ -108,6 +108,8 @@ tray_context_menu() {
     ! wait_for 1 panel_open || break
   done
   panel_open || fail "a right click on the tray icon showed no menu"
+  # The keys reach the menu once it holds the keyboard, a moment after it is mapped.
+  wait_for 5 keyboard_grabbed || fail "the tray icon's menu did not take the keyboard"
   xdotool key "$@"
 }
 
@@ -266,6 +268,56 @@ while True:  # Xlib exits when the display goes away
 PY
   GRAB_PID=$!
   wait_for 5 test -e "$ready" || fail "could not grab $1 for another program"
+}
+
+# chord_grabbed KEYSYM MODMASK: some client holds a key grab on the root window for that
+# combination (our own grab of it fails with BadAccess; a successful one is let go at once).
+chord_grabbed() {
+  py - "$1" "$2" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XStringToKeysym.restype = ctypes.c_ulong
+x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int]
+x.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+failed = []
+handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: failed.append(1) or 0)
+x.XSetErrorHandler(handler)
+d = x.XOpenDisplay(None)
+code = x.XKeysymToKeycode(d, x.XStringToKeysym(sys.argv[1].encode()))
+root = x.XDefaultRootWindow(d)
+x.XGrabKey(d, code, int(sys.argv[2]), root, 1, 1, 1)
+x.XSync(d, 0)
+if not failed:
+    x.XUngrabKey(d, code, int(sys.argv[2]), root)
+    x.XSync(d, 0)
+sys.exit(0 if failed else 1)
+PY
+}
+chord_free() { ! chord_grabbed "$@"; }
+
+# keyboard_grabbed: some client holds the whole keyboard (an open popup menu does).
+keyboard_grabbed() {
+  py - <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XGrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+x.XUngrabKeyboard.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+d = x.XOpenDisplay(None)
+status = x.XGrabKeyboard(d, x.XDefaultRootWindow(d), 0, 1, 1, 0)
+if status == 0:  # GrabSuccess: nobody held it
+    x.XUngrabKeyboard(d, 0)
+    x.XSync(d, 0)
+sys.exit(0 if status == 1 else 1)  # AlreadyGrabbed
+PY
 }
 
 # --- the snippet editor ------------------------------------------------------------------------

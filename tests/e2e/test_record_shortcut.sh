@@ -10,21 +10,24 @@ start_kestrova_with_shortcuts
 settings=$(xdotool search --sync --onlyvisible --name '^Kestrova Settings$' | head -n1)
 xdotool windowactivate --sync "$settings"
 
-# The paste recorder is the first field of the first section.
+# The paste recorder is the first field of the first section. While it listens, Kestrova lets go
+# of its chords, so the chord goes to the recorder; recording it takes the chord again.
+wait_for 5 chord_grabbed v 65 || fail "Kestrova does not hold Shift+Super+V"
 xdotool mousemove --window "$settings" 300 40 click 1
+wait_for 5 chord_free v 65 || fail "the listening recorder left Shift+Super+V grabbed"
 xdotool key super+shift+v
-sleep 0.3
+wait_for 5 chord_grabbed v 65 || fail "recording Shift+Super+V did not end the recording"
 panel_closed || fail "the old chord opened the menu while the recorder was listening"
 stored() { grep -q "^globalShortcut.contextHotKey=\"{\\\\\"carbonKeyCode\\\\\":$1,\\\\\"carbonModifiers\\\\\":$2}\"" "$config"; }
 wait_for 5 stored 9 768 || fail "recording the same chord changed it: $(grep contextHotKey "$config")"
 
 xdotool mousemove --window "$settings" 300 40 click 1
+wait_for 5 chord_free v 65 || fail "the recorder did not listen again"
 xdotool key ctrl+alt+k
 wait_for 5 stored 40 6144 || fail "Ctrl+Alt+K not stored: $(grep contextHotKey "$config")"
 
-xdotool key super+shift+v
-sleep 0.3
-panel_closed || fail "the old chord still opens the menu"
+wait_for 5 chord_free v 65 || fail "the old chord is still grabbed"
+wait_for 5 chord_grabbed k 12 || fail "the new chord is not grabbed"
 xdotool key ctrl+alt+k
 wait_for 5 panel_open || fail "the new chord does not open the menu"
 xdotool key Escape
