@@ -4,6 +4,7 @@
 #include "app/InstanceService.h"
 #include "app/Application.h"
 #include "app/SingleInstance.h"
+#include "platform/ApplicationId.h"
 
 #include <QApplication>
 
@@ -16,6 +17,8 @@ void describeApplication()
     QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrova"));
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTROVA_VERSION));
+    // Docks and the desktop's switcher find our launcher by it (and by StartupWMClass there).
+    QGuiApplication::setDesktopFileName(kestrova::applicationId);
 }
 
 int startTray(int argc, char *argv[])

@@ -1,5 +1,7 @@
 #include "platform/AutostartLoginItem.h"
 
+#include "platform/ApplicationId.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -75,10 +77,10 @@ QByteArray autostartEntry(const QString &executable)
                                    "Name=Kestrova\n"
                                    "Comment=Snippets and clipboard history\n"
                                    "Exec=%1\n"
-                                   "Icon=weather-fog\n"
+                                   "Icon=%2\n"
                                    "Terminal=false\n"
                                    "X-GNOME-Autostart-enabled=true\n")
-                        .arg(desktopExecArgument(executable));
+                        .arg(desktopExecArgument(executable), applicationId);
     return entry.toUtf8();
 }
 

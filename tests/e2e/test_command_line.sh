@@ -42,6 +42,11 @@ expect_exit 0 "$KESTROVA_BIN" settings
 [ "$(xdotool search --onlyvisible --name '^Kestrova Settings$' | wc -l)" -eq 1 ] || fail "a second settings window"
 [ "$(xprop -id "$settings" WM_WINDOW_ROLE)" = 'WM_WINDOW_ROLE(STRING) = "settings"' ] || fail "settings window role"
 fixed_size "$settings" >/dev/null || fail "the settings window can be resized: $(xprop -id "$settings" WM_NORMAL_HINTS)"
+# Docks match the window to the launcher: its class is the entry's StartupWMClass.
+entry="$(dirname "$0")/../../data/io.kestrova.Kestrova.desktop"
+wm_class=$(sed -n 's/^StartupWMClass=//p' "$entry")
+[ -n "$wm_class" ] || fail "the desktop entry has no StartupWMClass"
+xprop -id "$settings" WM_CLASS | grep -q "\"$wm_class\"\$" || fail "window class $(xprop -id "$settings" WM_CLASS), entry says $wm_class"
 
 expect_exit 0 "$KESTROVA_BIN" quit
 # quit returns once the instance has gone, so this holds without waiting.

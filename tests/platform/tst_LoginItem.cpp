@@ -75,7 +75,9 @@ private slots:
         QVERIFY2(problems.isEmpty(), qPrintable(problems));
         QFile file(item.entryPath());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(file.readAll()).contains(QStringLiteral("\nExec=") + exec + QLatin1Char('\n')));
+        const QString entry = QString::fromUtf8(file.readAll());
+        QVERIFY(entry.contains(QStringLiteral("\nExec=") + exec + QLatin1Char('\n')));
+        QVERIFY(entry.contains(QStringLiteral("\nIcon=io.kestrova.Kestrova\n"))); // the program's own icon
 
         QCOMPARE(item.setRegistered(false), QString());
         QVERIFY(!item.isRegistered());
