@@ -98,6 +98,22 @@ void ShortcutRecorder::refresh()
     const QString message = m_model.message();
     m_message->setText(message);
     m_message->setVisible(!message.isEmpty());
+    holdKeyboard(m_model.isRecording());
+}
+
+// While it listens the recorder holds the keyboard, so that a combination another program has
+// grabbed reaches it too and it can say so, instead of waiting for a key that never comes. In
+// a menu's page the menu's window already holds the keyboard.
+void ShortcutRecorder::holdKeyboard(bool hold)
+{
+    hold = hold && window()->windowType() != Qt::Popup;
+    if (hold == m_holdsKeyboard)
+        return;
+    m_holdsKeyboard = hold;
+    if (hold)
+        grabKeyboard();
+    else
+        releaseKeyboard();
 }
 
 } // namespace kestrova

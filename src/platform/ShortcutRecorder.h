@@ -28,8 +28,10 @@ protected:
 
 private:
     void refresh();
+    void holdKeyboard(bool hold);
 
     ShortcutRecorderModel m_model;
+    bool m_holdsKeyboard = false;
     QToolButton *m_field;
     QToolButton *m_clear;
     QLabel *m_message;
