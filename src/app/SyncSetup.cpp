@@ -1,6 +1,7 @@
 #include "app/SyncSetup.h"
 
 #include "platform/PreferenceKeys.h"
+#include "model/sync/WebDavTransport.h"
 #include "platform/SecretStore.h"
 #include "settings/SyncSettingsModel.h"
 
@@ -25,6 +26,9 @@ QString describe(const sync::SyncTarget &target)
     }
     return QStringLiteral("Sync target: none\n");
 }
+
+// How long `sync webdav … --user` waits for the server to check the login.
+constexpr int loginTimeoutMs = 15'000;
 
 CommandOutcome failed(const QString &message)
 {
@@ -61,9 +65,18 @@ sync::SyncTarget storedSyncTarget(Preferences &preferences, QString &problem)
         target.url = QUrl(prefs::syncUrlCell(preferences).value());
         target.user = prefs::syncUserCell(preferences).value();
         if (!target.user.isEmpty()) {
+            // Without the password every request would be refused, and the status would blame
+            // the server: say what is really wrong.
             const SecretStore::Outcome secret = SecretStore::read(webDavSecretKey(target.url, target.user));
-            if (!secret.ok)
-                problem = QStringLiteral("The WebDAV password could not be read from the Secret Service: %1").arg(secret.error);
+            const QString again = QStringLiteral("kestrova sync webdav %1 --user %2").arg(target.url.toString(), target.user);
+            if (!secret.ok) {
+                problem = QStringLiteral("The WebDAV password could not be read from the keyring (%1). Unlock the "
+                                         "keyring or start one, then give the password again: %2")
+                              .arg(secret.error, again);
+            } else if (!secret.secret) {
+                problem = QStringLiteral("No WebDAV password for %1 is in the keyring. Give it again: %2").arg(target.user, again);
+            }
+            target.unusable = problem;
             target.password = secret.secret.value_or(QString());
         }
     }
@@ -100,6 +113,14 @@ CommandOutcome runSyncCommand(const Command &command, const QByteArray &input, P
             password->chop(1);
         if (password->endsWith(QLatin1Char('\r')))
             password->chop(1);
+    }
+    if (kind == Kind::WebDav && password) {
+        const QUrl url(command.syncTarget, QUrl::StrictMode);
+        if (sync::WebDavTransport::refusalFor(url).isEmpty()) {
+            sync::WebDavTransport login(url, *command.syncUser, *password, loginTimeoutMs);
+            if (const auto refused = login.checkLogin())
+                return failed(*refused);
+        }
     }
     const QString problem = applySyncTarget(preferences, kind, command.syncTarget, command.syncUser.value_or(QString()), password);
     if (!problem.isEmpty())

@@ -85,7 +85,7 @@ private slots:
         QFETCH(bool, kept);
         Profile a(m_root + QStringLiteral("/a"));
         Profile b(m_root + QStringLiteral("/b"));
-        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}};
+        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}, {}};
         a.service.setTarget(target);
         b.service.setTarget(target);
 

@@ -63,7 +63,7 @@ private slots:
         SyncProfile other(m_root + QStringLiteral("/other"));
         here.addSnippet(library[0], 0);
         here.addSnippet(library[1], 1);
-        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}};
+        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}, {}};
         here.service.setTarget(target);
         other.service.setTarget(target);
         QTRY_COMPARE_WITH_TIMEOUT(other.snippetContents(), library, deliveryMs);

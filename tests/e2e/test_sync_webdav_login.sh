@@ -44,6 +44,11 @@ wait_for 15 env DBUS_SESSION_BUS_ADDRESS="$B_BUS" bash -c "$(declare -f dbus_nam
 
 export KESTROVA_SYNC_POLL_MS=1000 # the test can't wait out a real poll interval
 url="http://127.0.0.1:$port/kestrova"
+# A wrong password is tried at once and refused: exit 1, the reason, nothing stored.
+set +e; printf 'wrong\n' | "$KESTROVA_BIN" sync webdav "$url" --user kestrova >/dev/null 2>"$work/err"; code=$?; set -e
+[ "$code" -eq 1 ] && grep -q 'refused the user name or password' "$work/err" \
+  || fail "a wrong password was taken ($code): $(cat "$work/err")"
+! grep -q 'webdav' "$XDG_CONFIG_HOME/Kestrova/Kestrova.conf" 2>/dev/null || fail "the refused target was stored"
 printf '%s\n' "$password" | "$KESTROVA_BIN" sync webdav "$url" --user kestrova >/dev/null || fail "sync webdav on A"
 printf '%s\n' "$password" | b sync webdav "$url" --user kestrova >/dev/null || fail "sync webdav on B"
 for conf in "$XDG_CONFIG_HOME/Kestrova/Kestrova.conf" "$work/b/config/Kestrova/Kestrova.conf"; do

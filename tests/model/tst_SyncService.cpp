@@ -51,7 +51,7 @@ private slots:
     {
         Profile a(m_root + QStringLiteral("/a"));
         Profile b(m_root + QStringLiteral("/b"));
-        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}};
+        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}, {}};
         a.addSnippet(QStringLiteral("made before sync was set up"), 0);
         a.service.setTarget(target);
         b.service.setTarget(target);
@@ -76,13 +76,32 @@ private slots:
     {
         Profile a(m_root + QStringLiteral("/a"));
         a.addSnippet(QStringLiteral("keep me"), 0);
-        a.service.setTarget({SyncTarget::Kind::Folder, m_root + QStringLiteral("/not-there"), {}, {}, {}});
+        a.service.setTarget({SyncTarget::Kind::Folder, m_root + QStringLiteral("/not-there"), {}, {}, {}, {}});
         QTRY_VERIFY(!a.service.status().error.isEmpty());
         QVERIFY(statusText(a.service.status()).contains(QLatin1String("not there")));
         QCOMPARE(a.snippetContents(), QStringList{QStringLiteral("keep me")});
         a.service.setTarget(SyncTarget{});
         QTRY_VERIFY(!a.service.status().enabled);
         QCOMPARE(statusText(a.service.status()), QStringLiteral("Not syncing: everything stays on this computer."));
+    }
+
+    // The status line says what is wrong in plain words: a password the keyring withheld is not
+    // blamed on the server, and what a good cycle could not take in shows beside "Last synced".
+    void statusTellsWhatIsWrong()
+    {
+        Profile a(m_root + QStringLiteral("/a"));
+        const QString withheld = QStringLiteral("The WebDAV password could not be read from the keyring (locked).");
+        a.service.setTarget({SyncTarget::Kind::WebDav, {}, QUrl(QStringLiteral("https://dav.example.org/k")),
+                             QStringLiteral("me"), {}, withheld});
+        QTRY_COMPARE(a.service.status().error, withheld);
+        QCOMPARE(statusText(a.service.status()), QStringLiteral("Last error: ") + withheld);
+
+        SyncStatus status;
+        status.enabled = true;
+        status.lastSync = QDateTime::currentDateTime();
+        status.warnings = {QStringLiteral("A file that another device wrote arrived damaged.")};
+        QVERIFY(statusText(status).startsWith(QLatin1String("Last synced")));
+        QVERIFY(statusText(status).endsWith(QLatin1String("Not everything arrived: A file that another device wrote arrived damaged.")));
     }
 
     // After a streak of failures has grown the pause between retries, one good cycle ends it:
@@ -92,7 +111,7 @@ private slots:
         const QString target = m_root + QStringLiteral("/later");
         Profile a(m_root + QStringLiteral("/a"));
         QSignalSpy reports(&a.service, &SyncService::statusChanged);
-        a.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}});
+        a.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}, {}});
         QTRY_VERIFY(!a.service.status().error.isEmpty());
         for (int failures = 0; failures < 6; ++failures) {
             const qsizetype before = reports.size();
@@ -115,13 +134,13 @@ private slots:
         {
             Profile a(m_root + QStringLiteral("/a"));
             a.addSnippet(QStringLiteral("one"), 0);
-            a.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}});
+            a.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}, {}});
             QTRY_VERIFY(!a.service.status().lastSync.isNull());
             device = QDir(target + QStringLiteral("/iCloud.Kestrova/devices")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).value(0);
             QVERIFY(!device.isEmpty());
         }
         Profile again(m_root + QStringLiteral("/a"));
-        again.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}});
+        again.service.setTarget({SyncTarget::Kind::Folder, target, {}, {}, {}, {}});
         QTRY_VERIFY(!again.service.status().lastSync.isNull());
         QCOMPARE(QDir(target + QStringLiteral("/iCloud.Kestrova/devices")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
                  QStringList{device});

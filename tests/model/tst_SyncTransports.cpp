@@ -168,7 +168,8 @@ private slots:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("says");
-        QTest::newRow("500") << 500 << "answered 500";
+        QTest::newRow("500") << 500 << "the server failed (HTTP 500)";
+        QTest::newRow("507") << 507 << "the server has no room left (507 Insufficient Storage)";
         QTest::newRow("401") << 401 << "refused the user name or password";
         QTest::newRow("no answer") << 0 << "did not answer in time";
     }
@@ -186,6 +187,9 @@ private slots:
         QVERIFY(!listed.ok());
         QVERIFY2(listed.error().message.contains(says), qPrintable(listed.error().message));
         QVERIFY(!listed.error().message.contains(QLatin1String("secret")));
+        QVERIFY(!listed.error().message.contains(QLatin1String("iCloud")));
+        // Only a refused login fails the check that `sync webdav --user` makes.
+        QCOMPARE(transport.checkLogin().has_value(), status == 401);
         const auto written = transport.write(QStringLiteral("iCloud.Kestrova/devices/x/seg-1.jsonl"), "x\n");
         QVERIFY(written.has_value());
         server.requestInterruption();

@@ -441,7 +441,8 @@ std::optional<Snapshot> ContainerMirror::coveringSnapshot(const QString &device,
         auto data = m_transport.read(joined(dir, name), 0, layout::maxRemoteFileBytes);
         auto snapshot = data ? decodeSnapshot(data.value(), device) : std::nullopt;
         if (!snapshot) {
-            report.warnings.append(QStringLiteral("Skipped the unreadable snapshot %1 of %2.").arg(name, device));
+            report.warnings.append(QStringLiteral("A snapshot that another device wrote could not be read; an older one or "
+                                                  "its other files are used instead."));
             continue;
         }
         if (const Hlc newest = newestStamp(snapshot->state); isAhead(newest)) {
@@ -548,7 +549,8 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
     if (size == cursor.end)
         return; // change is seen by size and name, never by modification time
     if (size > layout::maxRemoteFileBytes) {
-        report.warnings.append(QStringLiteral("Skipped the oversized file %1 of %2.").arg(layout::segmentName(firstSeq), device));
+        report.warnings.append(QStringLiteral("A file in another device's sync folder is too large to be Kestrova's; it "
+                                              "was skipped."));
         return;
     }
     const QString path = joined(layout::deviceDir(containerName(m_entity), device), layout::segmentName(firstSeq));
@@ -594,7 +596,8 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
         batch.lines.push_back(line);
     }
     if (read.stop != ReadStop::End && read.stop != ReadStop::Torn)
-        report.warnings.append(QStringLiteral("Stopped at a bad line in %1 of %2.").arg(layout::segmentName(firstSeq), device));
+        report.warnings.append(QStringLiteral("A file that another device wrote arrived damaged; the changes after the "
+                                              "damage come with that device's next snapshot."));
     cursor.lastSeq = lastSeq;
     if (kept > 0) {
         const qsizetype start = kept > 1 ? read.lineEnds[kept - 2] : skip;

@@ -16,9 +16,10 @@ namespace kestrova::sync {
 
 namespace {
 
-SyncError systemError(const QString &what, const QString &path)
+// Names the sync folder the user chose, not the file inside it: the reason is what matters.
+SyncError systemError(const QString &what, const QString &root)
 {
-    return SyncError{QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)))};
+    return SyncError{QStringLiteral("%1 the sync folder %2: %3").arg(what, root, QString::fromLocal8Bit(std::strerror(errno)))};
 }
 
 bool fsyncPath(const QString &path, int flags)
@@ -93,9 +94,9 @@ SyncResult<QByteArray> FolderTransport::read(const QString &path, qint64 offset,
 {
     QFile file(absolute(path));
     if (!file.open(QIODevice::ReadOnly))
-        return SyncError{QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString())};
+        return SyncError{QStringLiteral("Could not read in the sync folder %1: %2").arg(m_root, file.errorString())};
     if (offset > 0 && !file.seek(offset))
-        return SyncError{QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString())};
+        return SyncError{QStringLiteral("Could not read in the sync folder %1: %2").arg(m_root, file.errorString())};
     return maxBytes < 0 ? file.readAll() : file.read(maxBytes);
 }
 
@@ -107,25 +108,25 @@ SyncFailure FolderTransport::write(const QString &path, const QByteArray &data)
     if (!QFileInfo(m_root).isDir())
         return SyncError{QStringLiteral("The sync folder %1 is not there.").arg(m_root)};
     if (!makePrivatePath(m_root, QFileInfo(path).path()))
-        return SyncError{QStringLiteral("Could not create the folder %1.").arg(folder)};
+        return SyncError{QStringLiteral("Could not create a folder in the sync folder %1.").arg(m_root)};
     const QString temporary = folder + QLatin1Char('/') + layout::temporaryName(info.fileName());
     const QByteArray temporaryName = QFile::encodeName(temporary);
     const int fd = ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
-        return systemError(QStringLiteral("Could not create"), temporary);
+        return systemError(QStringLiteral("Could not write in"), m_root);
     const bool written = ::fchmod(fd, 0600) == 0 && !faultAt(Step::WriteTemporary) && writeAll(fd, data);
     const bool synced = written && !faultAt(Step::SyncTemporary) && ::fsync(fd) == 0;
     ::close(fd);
     if (!synced) {
         ::unlink(temporaryName.constData());
-        return systemError(QStringLiteral("Could not write"), temporary);
+        return systemError(QStringLiteral("Could not write in"), m_root);
     }
     if (faultAt(Step::Rename) || ::rename(temporaryName.constData(), QFile::encodeName(target).constData()) != 0) {
         ::unlink(temporaryName.constData());
-        return systemError(QStringLiteral("Could not replace"), target);
+        return systemError(QStringLiteral("Could not write in"), m_root);
     }
     if (faultAt(Step::SyncFolder) || !fsyncPath(folder, O_RDONLY | O_DIRECTORY))
-        return systemError(QStringLiteral("Could not flush the folder"), folder);
+        return systemError(QStringLiteral("Could not write in"), m_root);
     return std::nullopt;
 }
 
@@ -133,7 +134,7 @@ SyncFailure FolderTransport::remove(const QString &path)
 {
     const QByteArray name = QFile::encodeName(absolute(path));
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        return systemError(QStringLiteral("Could not remove"), absolute(path));
+        return systemError(QStringLiteral("Could not remove an old file from"), m_root);
     return std::nullopt;
 }
 

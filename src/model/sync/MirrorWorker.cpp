@@ -73,6 +73,11 @@ void MirrorWorker::configure(const SyncTarget &target)
         emit reported(m_status);
         return;
     }
+    if (!target.unusable.isEmpty()) {
+        m_status.error = target.unusable;
+        emit reported(m_status);
+        return;
+    }
     if (target.kind == SyncTarget::Kind::Folder) {
         m_transport = std::make_unique<FolderTransport>(target.folder);
         m_watcher = new QFileSystemWatcher(this);
@@ -139,10 +144,12 @@ void MirrorWorker::cycle()
     QList<HeldDeletions> held;
     QString error;
     bool newer = false;
+    QStringList warnings;
     for (Container &container : m_containers) {
         const ContainerMirror::Report report = container.mirror->runCycle();
         for (const QString &warning : report.warnings)
             qWarning("sync: %s", qPrintable(warning));
+        warnings += report.warnings;
         again = again || report.retry;
         held += report.held;
         newer = newer || report.newerFormat;
@@ -160,6 +167,7 @@ void MirrorWorker::cycle()
         m_failures = 0;
         m_retry->stop();
         m_status.error.clear();
+        m_status.warnings = warnings;
         m_status.lastSync = QDateTime::currentDateTime();
         if (again)
             m_retry->start(retryNowMs);

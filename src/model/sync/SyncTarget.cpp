@@ -17,6 +17,8 @@ QString statusText(const SyncStatus &status)
         text = QStringLiteral("Last synced %1.").arg(QLocale().toString(status.lastSync, QLocale::ShortFormat));
     else
         text = QStringLiteral("Waiting for the first sync.");
+    if (status.error.isEmpty() && status.lastSync.isValid() && !status.warnings.isEmpty())
+        text += QStringLiteral(" Not everything arrived: %1").arg(status.warnings.constFirst());
     if (status.newerFormat)
         text += QStringLiteral(" Another device uses a newer version of Kestrova; update to see its changes.");
     for (const HeldDeletions &held : status.held) {

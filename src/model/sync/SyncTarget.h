@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 namespace kestrova::sync {
@@ -18,6 +19,7 @@ struct SyncTarget
     QUrl url;
     QString user;
     QString password; // held in memory only; stored in the Secret Service
+    QString unusable; // why the stored target can't be used (a password the keyring withheld)
 
     bool operator==(const SyncTarget &) const = default;
 };
@@ -39,6 +41,7 @@ struct SyncStatus
     QDateTime lastSync;  // the last cycle that went through
     QString error;       // the last failure in plain words; empty after a good cycle
     bool newerFormat = false;
+    QStringList warnings; // what the last good cycle could not take in, in plain words
     int progressDone = 0; // of the import under way
     int progressTotal = 0;
     QList<HeldDeletions> held;

@@ -202,7 +202,25 @@ SyncError WebDavTransport::failure(const QString &what, const Answer &answer) co
         return {QStringLiteral("%1: %2").arg(what, answer.error)};
     if (answer.status == 401 || answer.status == 403)
         return {QStringLiteral("%1: the server refused the user name or password.").arg(what)};
-    return {QStringLiteral("%1: the server answered %2.").arg(what).arg(answer.status)};
+    if (answer.status == 507)
+        return {QStringLiteral("%1: the server has no room left (507 Insufficient Storage). Free some space on it or ask "
+                               "its administrator for more.").arg(what)};
+    if (answer.status >= 500)
+        return {QStringLiteral("%1: the server failed (HTTP %2); Kestrova tries again later.").arg(what).arg(answer.status)};
+    return {QStringLiteral("%1: the server answered HTTP %2.").arg(what).arg(answer.status)};
+}
+
+std::optional<QString> WebDavTransport::checkLogin()
+{
+    QNetworkRequest propfind = request(urlFor(QString(), true));
+    propfind.setRawHeader("Depth", "0");
+    propfind.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/xml; charset=utf-8"));
+    const Answer answer = send("PROPFIND", propfind, propfindBody);
+    if (answer.status == 401 || answer.status == 403) {
+        return QStringLiteral("The server %1 refused the user name or password; nothing was changed. Check them and try again.")
+            .arg(m_root.toString(QUrl::RemoveUserInfo));
+    }
+    return std::nullopt;
 }
 
 SyncResult<std::vector<RemoteEntry>> WebDavTransport::list(const QString &dir)
@@ -215,11 +233,10 @@ SyncResult<std::vector<RemoteEntry>> WebDavTransport::list(const QString &dir)
                                [&](QByteArrayView chunk) { return parser.feed(chunk); });
     if (answer.status == statusNotFound)
         return std::vector<RemoteEntry>{};
-    const QString what = dir.isEmpty() ? QStringLiteral("the sync folder") : dir;
     if (answer.status == 0 && answer.error == QLatin1String("The server sent more than was asked for."))
-        return SyncError{QStringLiteral("The listing of %1 is too large.").arg(what)};
+        return SyncError{QStringLiteral("The server's listing of the sync folder is too large to be Kestrova's.")};
     if (answer.status != statusMultiStatus)
-        return failure(QStringLiteral("Could not list %1").arg(what), answer);
+        return failure(QStringLiteral("Could not list the sync folder on the server"), answer);
     const QString self = urlFor(dir, true).path();
     std::vector<RemoteEntry> entries;
     for (const Listed &item : parser.take()) {
@@ -253,7 +270,7 @@ SyncResult<QByteArray> WebDavTransport::read(const QString &path, qint64 offset,
         return answer.body;
     if (answer.status == 200) // the server ignored the range
         return maxBytes >= 0 ? answer.body.mid(offset, maxBytes) : answer.body.mid(offset);
-    return failure(QStringLiteral("Could not read %1").arg(path), answer);
+    return failure(QStringLiteral("Could not read a file of the sync folder on the server"), answer);
 }
 
 SyncFailure WebDavTransport::makeCollections(const QString &dir)
@@ -268,7 +285,7 @@ SyncFailure WebDavTransport::makeCollections(const QString &dir)
         const Answer answer = send("MKCOL", request(urlFor(built, true)));
         // 201 made, 405 already there (some servers say 301 or 409 for the same reason)
         if (answer.status != 201 && answer.status != statusNotAllowed && answer.status != 301)
-            return failure(QStringLiteral("Could not create the folder %1").arg(built.isEmpty() ? m_root.path() : built), answer);
+            return failure(QStringLiteral("Could not create the sync folder on the server"), answer);
         m_knownCollections.insert(built);
     }
     return std::nullopt;
@@ -287,7 +304,7 @@ SyncFailure WebDavTransport::write(const QString &path, const QByteArray &data)
     const Answer stored = send("PUT", put, data);
     if (stored.status != 200 && stored.status != 201 && stored.status != 204) {
         m_knownCollections.clear(); // the folder may have gone: make it again next time
-        return failure(QStringLiteral("Could not upload %1").arg(name), stored);
+        return failure(QStringLiteral("Could not upload to the server"), stored);
     }
     QNetworkRequest move = request(urlFor(temporary));
     move.setRawHeader("Destination", urlFor(path).toEncoded());
@@ -295,7 +312,7 @@ SyncFailure WebDavTransport::write(const QString &path, const QByteArray &data)
     const Answer moved = send("MOVE", move);
     if (moved.status != 201 && moved.status != 204) {
         send("DELETE", request(urlFor(temporary)));
-        return failure(QStringLiteral("Could not replace %1").arg(name), moved);
+        return failure(QStringLiteral("Could not upload to the server"), moved);
     }
     return std::nullopt;
 }
@@ -305,7 +322,7 @@ SyncFailure WebDavTransport::remove(const QString &path)
     const Answer answer = send("DELETE", request(urlFor(path)));
     if (answer.status == 200 || answer.status == 204 || answer.status == statusNotFound)
         return std::nullopt;
-    return failure(QStringLiteral("Could not remove %1").arg(path), answer);
+    return failure(QStringLiteral("Could not remove an old file from the server"), answer);
 }
 
 } // namespace kestrova::sync

@@ -28,6 +28,10 @@ public:
     static QString refusalFor(const QUrl &url);
     QString refusal() const { return refusalFor(m_root); }
 
+    // Asks the server once with the credentials: why it refused them, or nullopt when it took
+    // them or could not be reached (then the mirror keeps trying and the status says why).
+    std::optional<QString> checkLogin();
+
     SyncResult<std::vector<RemoteEntry>> list(const QString &dir) override;
     SyncResult<QByteArray> read(const QString &path, qint64 offset, qint64 maxBytes) override;
     SyncFailure write(const QString &path, const QByteArray &data) override;
