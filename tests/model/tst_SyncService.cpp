@@ -104,6 +104,18 @@ private slots:
         QVERIFY(statusText(status).endsWith(QLatin1String("Not everything arrived: A file that another device wrote arrived damaged.")));
     }
 
+    // With sync off, saves don't grow the store's change history for ever.
+    void historyStaysSmallWhileSyncIsOff()
+    {
+        Profile a(m_root + QStringLiteral("/a"));
+        a.service.setTarget(SyncTarget{});
+        for (int i = 0; i < 5; ++i)
+            a.addSnippet(QStringLiteral("typed %1").arg(i), i);
+        StoreLocalReplica local(a.controller, Entity::Snippet);
+        sqlite::Connection &connection = *local.connection().value();
+        QTRY_COMPARE(connection.integer("SELECT count(*) FROM history").value(), qint64(1));
+    }
+
     // After a streak of failures has grown the pause between retries, one good cycle ends it:
     // the next save goes out after the usual short delay, not at the end of the old pause.
     void successEndsTheBackOff()

@@ -9,6 +9,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace kestrova::sync {
 
@@ -114,9 +115,25 @@ void MirrorWorker::configure(const SyncTarget &target)
 
 void MirrorWorker::localChanged()
 {
-    if (!m_transport || m_retry->isActive())
-        return; // not syncing, or waiting out a failure: the retry takes this along
+    if (!m_debounce || (m_transport && m_retry->isActive()))
+        return; // not configured yet, or waiting out a failure: the retry takes this along
     m_debounce->start(exportDelayMs);
+}
+
+void MirrorWorker::forgetExportedChanges()
+{
+    // Sync is off: the change history is still pruned up to what the mirror took in when it
+    // last ran (everything, when it never did), so that typing doesn't grow it for ever.
+    for (Entity entity : {Entity::Snippet, Entity::Clip}) {
+        StoreLocalReplica local(m_controller, entity);
+        auto connection = local.connection();
+        if (!connection)
+            continue;
+        SqliteSyncStateStore state(*connection.value());
+        const auto exported = state.exportedToken();
+        if (exported)
+            local.forgetChangesThrough(exported.value().value_or(std::numeric_limits<qint64>::max()));
+    }
 }
 
 void MirrorWorker::decide(const QString &device, bool apply)
@@ -134,8 +151,10 @@ void MirrorWorker::runNow()
 
 void MirrorWorker::cycle()
 {
-    if (!m_transport)
+    if (!m_transport) {
+        forgetExportedChanges();
         return;
+    }
     m_debounce->stop();
     m_status.syncing = true;
     emit reported(m_status);

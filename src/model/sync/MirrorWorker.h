@@ -44,6 +44,7 @@ private:
     };
 
     void cycle();
+    void forgetExportedChanges();
     void watchTarget();
     void scheduleRetry();
     QString machine() const;

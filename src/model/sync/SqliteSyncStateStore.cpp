@@ -313,6 +313,22 @@ SyncFailure SqliteSyncStateStore::saveOutbox(const SyncState &state, const std::
     return std::nullopt;
 }
 
+SyncResult<std::optional<qint64>> SqliteSyncStateStore::exportedToken()
+{
+    if (auto failure = ensureTables())
+        return *failure;
+    auto meta = m_connection.prepare("SELECT value FROM sync_meta WHERE key = 'state'");
+    if (!meta)
+        return failed(meta.error());
+    auto row = meta.value().step();
+    if (!row)
+        return failed(row.error());
+    if (!row.value())
+        return std::optional<qint64>();
+    const QJsonObject state = QJsonDocument::fromJson(meta.value().text(0).toUtf8()).object();
+    return std::optional<qint64>(state.value(QStringLiteral("localToken")).toInteger());
+}
+
 SyncResult<std::vector<Revision>> SqliteSyncStateStore::revisions()
 {
     if (auto failure = ensureTables())

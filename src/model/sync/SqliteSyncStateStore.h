@@ -19,6 +19,9 @@ public:
     SyncResult<std::optional<SyncState>> load() override;
     SyncFailure save(const SyncState &state, const QSet<QString> &dirtyIds, const std::vector<Revision> &revisions) override;
 
+    // The change-history token the saved state has taken in; nullopt inside when nothing was saved.
+    SyncResult<std::optional<qint64>> exportedToken();
+
     // The kept losing contents, newest first.
     SyncResult<std::vector<Revision>> revisions();
 
