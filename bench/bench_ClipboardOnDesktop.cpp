@@ -3,7 +3,9 @@
 //   Idle:      Kestrova's wake-ups and CPU time over a quiet minute (/proc/PID/task/*/schedstat);
 //   CopyBurst: this program copies texts at a fixed interval as a real clipboard owner (it
 //              answers Kestrova's requests itself) and counts how many reach the history, and
-//              how long each takes from the copy to its row in the store (seen through inotify).
+//              how long each takes from the copy to its row in the store (read every 2 ms
+//              while copies are awaited: a commit's last step, the WAL index, is a shared
+//              memory write that inotify never reports).
 #include <benchmark/benchmark.h>
 
 #include <sqlite3.h>
@@ -11,7 +13,6 @@
 
 #include <dirent.h>
 #include <poll.h>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -115,31 +116,16 @@ private:
     bool m_ok = false;
 };
 
-// The history store, read after every write that inotify reports.
+// The history store.
 class History
 {
 public:
     explicit History(const std::string &folder)
     {
-        m_inotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        inotify_add_watch(m_inotify, folder.c_str(), IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE);
         const std::string path = folder + "/clips.sqlite";
         sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr);
     }
-    ~History()
-    {
-        sqlite3_close(m_db);
-        close(m_inotify);
-    }
-    int fd() const { return m_inotify; }
-    bool drain()
-    {
-        char buffer[4096];
-        bool any = false;
-        while (read(m_inotify, buffer, sizeof buffer) > 0)
-            any = true;
-        return any;
-    }
+    ~History() { sqlite3_close(m_db); }
     // The newest contents, newest first.
     std::vector<std::string> newest(int count) const
     {
@@ -158,7 +144,6 @@ public:
     }
 
 private:
-    int m_inotify = -1;
     sqlite3 *m_db = nullptr;
 };
 
@@ -188,7 +173,7 @@ void BM_CopyBurst(benchmark::State &state)
         std::vector<double> latencies;
         std::vector<std::string> order;
         const auto look = [&] {
-            if (!history.drain())
+            if (pending.empty())
                 return;
             const Clock::time_point now = Clock::now();
             const std::vector<std::string> newest = history.newest(40);
@@ -213,11 +198,10 @@ void BM_CopyBurst(benchmark::State &state)
                 ++made;
                 next += std::chrono::milliseconds(interval);
             }
-            pollfd fds[2] = {{owner.fd(), POLLIN, 0}, {history.fd(), POLLIN, 0}};
+            pollfd fds[1] = {{owner.fd(), POLLIN, 0}};
             const auto until = made < copies ? next : end;
-            const int wait = int(std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                       until - Clock::now()).count()));
-            poll(fds, 2, wait);
+            const long left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+            poll(fds, 1, int(std::clamp<long>(left, 0, pending.empty() ? left : 2)));
             owner.serve();
             look();
         }

@@ -318,6 +318,12 @@ void BM_ShortcutToPanel(benchmark::State &state)
         desk().waitUnmapped(panel);
     }
 }
+// The first opening after the start (run first, once): it should cost what later ones do.
+void BM_FirstShortcutToPanel(benchmark::State &state)
+{
+    BM_ShortcutToPanel(state);
+}
+BENCHMARK(BM_FirstShortcutToPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ShortcutToPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(repetitions())
     ->ReportAggregatesOnly(true);
 

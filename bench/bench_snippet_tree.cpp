@@ -83,6 +83,24 @@ void firstSearchColdCache(benchmark::State &state)
 }
 BENCHMARK(firstSearchColdCache)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same first search when the folded texts were built after start, as the program does in
+// its idle time, and kept while the records stayed the same.
+void firstSearchAfterWarmUp(benchmark::State &state)
+{
+    MenuControls controls;
+    MemoryPasteboard pasteboard;
+    const auto records = library(int(state.range(0)), 50);
+    SnippetSearch search;
+    search.update(records);
+    for (auto _ : state) {
+        SnippetMenuModel model(controls, pasteboard, std::nullopt, &search);
+        model.setItems(records);
+        model.setSearchText("r");
+        benchmark::DoNotOptimize(model.tree().size());
+    }
+}
+BENCHMARK(firstSearchAfterWarmUp)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // Down in a tree of 10,000 snippets in 200 folders, every folder open (10,200 rows).
 void keyDownInOpenTree(benchmark::State &state)
 {

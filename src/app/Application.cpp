@@ -43,6 +43,11 @@
 
 namespace kestrova {
 
+namespace {
+// How long after the start the menu and the search are built once off screen.
+constexpr int warmUpDelayMs = 500;
+} // namespace
+
 Application::Application(QObject *parent)
     : QObject(parent)
 {
@@ -56,6 +61,7 @@ Application::Application(QObject *parent)
     startRecorderIfWanted();
     registerShortcuts();
     openFirstRunIfDue();
+    warmUpWhenIdle();
 }
 
 Application::~Application() = default;
@@ -220,8 +226,6 @@ MenuEnvironment Application::panelMenuEnvironment()
     environment.actions.clearHistory = [this] { clearHistory(viewContext()); };
     environment.snippetList = [this](MenuControls &controls, MenuEnvironment::RequestPaste paste,
                                      const std::optional<QString> &passedSearch, QWidget *parent) -> QWidget * {
-        if (!m_snippetSearch)
-            m_snippetSearch = std::make_unique<SnippetSearch>();
         auto *list = new SnippetMenuView(controls, viewContext(), *m_pasteboard, passedSearch, m_snippetSearch.get(),
                                          parent);
         connect(list, &SnippetMenuView::doPaste, list, paste);
@@ -297,6 +301,19 @@ void Application::openFirstRunIfDue()
                                    QStringLiteral("first-run"), true, true, *m_desktop.compositor);
     centreWindow(*window);
     raiseWindow(*window);
+}
+
+void Application::warmUpWhenIdle()
+{
+    m_snippetSearch = std::make_unique<SnippetSearch>();
+    // Well after the start has answered, and once: nothing of it runs again while idle.
+    QTimer::singleShot(warmUpDelayMs, this, [this] {
+        m_library = std::make_unique<LiveQuery>(viewContext(), Entity::Snippet);
+        connect(m_library.get(), &LiveQuery::changed, this,
+                [this] { m_snippetSearch->update(m_library->snippets()); });
+        m_snippetSearch->update(m_library->snippets());
+        m_pasteMenu->warmUp();
+    });
 }
 
 void Application::declareScenes()

@@ -22,6 +22,7 @@ class DraggingCell;
 class ClipRecordingQueue;
 class FloatingPanel;
 class InstanceService;
+class LiveQuery;
 class LoginItem;
 struct MenuEnvironment;
 class PasteMenuHost;
@@ -82,6 +83,7 @@ private:
     void startRecorderIfWanted(); // 6
     void registerShortcuts();     // 7
     void openFirstRunIfDue();     // 8
+    void warmUpWhenIdle();        // 9: what the first opening and the first search would build
 
     SettingsFacilities settingsFacilities();
     std::unique_ptr<QWidget> onboardingContent();
@@ -108,9 +110,10 @@ private:
     std::unique_ptr<SystemPasteboard> m_pasteboard;
     std::unique_ptr<ClipRecordingQueue> m_recordings;
     std::unique_ptr<ClipboardRecorder> m_recorder;
-    // Folded texts of the library, kept between openings of the menu so a search refolds only
-    // what changed.
+    // Folded texts of the library, built after start and kept up to date as the library
+    // changes, so that no opening or search folds more than what changed.
     std::unique_ptr<SnippetSearch> m_snippetSearch;
+    std::unique_ptr<LiveQuery> m_library;
     std::unique_ptr<TrayItem> m_tray;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ShortcutRegistration> m_registration;

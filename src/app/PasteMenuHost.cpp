@@ -7,9 +7,22 @@
 
 #include <QCursor>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 
 namespace kestrova {
+
+namespace {
+
+void paintOffScreen(QWidget &widget)
+{
+    widget.ensurePolished();
+    widget.adjustSize();
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    widget.render(&image);
+}
+
+} // namespace
 
 PasteMenuHost::PasteMenuHost(Parts parts, QObject *parent)
     : QObject(parent)
@@ -64,6 +77,23 @@ void PasteMenuHost::openPasteMenu()
     if (!m_resignObserver)
         m_resignObserver = connect(&panel, &FloatingPanel::resignedKey, this, &PasteMenuHost::panelResignedKey);
     emit menuShown();
+}
+
+void PasteMenuHost::warmUp()
+{
+    MenuControls controls;
+    const MenuEnvironment environment = m_parts.environment ? m_parts.environment() : MenuEnvironment{};
+    MenuContent content(new MenuView(controls, true, nullptr, environment), m_parts.compositor);
+    paintOffScreen(content);
+    const auto noPaste = [] {};
+    if (environment.historyList) {
+        const std::unique_ptr<QWidget> list(environment.historyList(controls, noPaste, nullptr));
+        paintOffScreen(*list);
+    }
+    if (environment.snippetList) {
+        const std::unique_ptr<QWidget> list(environment.snippetList(controls, noPaste, std::nullopt, nullptr));
+        paintOffScreen(*list);
+    }
 }
 
 void PasteMenuHost::panelResignedKey()

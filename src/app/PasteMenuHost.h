@@ -49,6 +49,9 @@ public:
     void openPasteMenu();
     // Key up of "addHotKey" (also "kestrova add").
     void copyAndAdd();
+    // Builds, lays out and paints the menu and its two lists once, off screen, so that the first
+    // opening finds fonts, style and icons loaded, as every later opening does.
+    void warmUp();
 
     // How long after the copy the Add Snippet window opens (0.5 s).
     static constexpr int addDelayMs = 500;

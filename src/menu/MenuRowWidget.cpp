@@ -4,13 +4,44 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyle>
+#include <QStyleOption>
 
 namespace kestrova {
 
 namespace {
+
 constexpr int rowMargin = 10;
+
+// The style's right arrow, drawn once for all rows of all openings. Drawn, not taken from the
+// style's icon: that one is a PNG decoded again for every row, and its first decoding loads
+// every image plug-in.
+QPixmap chevronPixmap(const QWidget &row, int size)
+{
+    const qreal ratio = row.devicePixelRatioF();
+    const QString key = QStringLiteral("kestrova-menu-chevron-%1-%2-%3")
+                            .arg(size)
+                            .arg(ratio)
+                            .arg(row.palette().color(QPalette::WindowText).name());
+    QPixmap pixmap;
+    if (QPixmapCache::find(key, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(QSize(size, size) * ratio);
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    QStyleOption option;
+    option.initFrom(&row);
+    option.rect = QRect(0, 0, size, size);
+    option.state = QStyle::State_Enabled;
+    row.style()->drawPrimitive(QStyle::PE_IndicatorArrowRight, &option, &painter, &row);
+    painter.end();
+    QPixmapCache::insert(key, pixmap);
+    return pixmap;
 }
+
+} // namespace
 
 MenuRowWidget::MenuRowWidget(const QString &text, bool chevron, QWidget *parent)
     : QWidget(parent)
@@ -23,7 +54,7 @@ MenuRowWidget::MenuRowWidget(const QString &text, bool chevron, QWidget *parent)
     if (chevron) {
         auto *arrow = new QLabel(this);
         const int size = m_label->fontMetrics().height();
-        arrow->setPixmap(style()->standardIcon(QStyle::SP_ArrowRight).pixmap(size, size));
+        arrow->setPixmap(chevronPixmap(*this, size));
         m_layout->addWidget(arrow);
     }
     setAttribute(Qt::WA_Hover);

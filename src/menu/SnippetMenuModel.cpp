@@ -31,6 +31,7 @@ void SnippetMenuModel::setItems(QList<SnippetPtr> items)
 {
     m_library = SnippetLibrary(std::move(items));
     m_search.update(m_library.items());
+    m_searchGeneration = m_search.generation();
     rebuild();
 }
 
@@ -47,6 +48,12 @@ void SnippetMenuModel::setSearchText(const QString &text)
 
 void SnippetMenuModel::rebuild()
 {
+    // The search is shared (kept up to date for the whole library between openings): another
+    // user may have updated it with other records since; then it folds only what differs.
+    if (m_doSearch && m_search.generation() != m_searchGeneration) {
+        m_search.update(m_library.items());
+        m_searchGeneration = m_search.generation();
+    }
     m_tree = m_doSearch ? m_library.filtered(m_search.matches(m_searchText)) : m_library.unfiltered();
     keepOpenFoldersCurrent();
     emit treeChanged();

@@ -106,6 +106,7 @@ private:
     std::optional<QString> m_passedSearch;
     SnippetSearch m_ownSearch;
     SnippetSearch &m_search;
+    quint64 m_searchGeneration = 0; // of the search's last update with m_library's records
     SnippetLibrary m_library;
     QString m_searchText;
     bool m_doSearch = false;

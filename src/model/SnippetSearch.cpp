@@ -72,6 +72,7 @@ void SnippetSearch::update(const QList<SnippetPtr> &records)
     }
     m_entries = std::move(entries);
     m_folded = std::move(folded);
+    ++m_generation;
 }
 
 const std::vector<bool> &SnippetSearch::matches(const QString &searchText)

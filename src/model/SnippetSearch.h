@@ -29,6 +29,10 @@ public:
     // the folded search is empty. Valid until the next call.
     const std::vector<bool> &matches(const QString &searchText);
 
+    // Changes at every update(): a user that shares the search with others checks it before
+    // matches(), whose flags follow the last update's records, not necessarily its own.
+    quint64 generation() const { return m_generation; }
+
 private:
     struct Entry
     {
@@ -51,6 +55,7 @@ private:
     std::vector<Entry> m_entries;
     QByteArray m_folded;
     std::vector<bool> m_matches;
+    quint64 m_generation = 0;
 };
 
 } // namespace kestrova

@@ -140,6 +140,7 @@ private slots:
     void oddSearches();
     void keysWhileRootHasKeyboardDoNothing();
     void hostMayDeleteOnPaste();
+    void sharedSearchUpdatedElsewhere();
 };
 
 void TestSnippetMenuModel::script_data()
@@ -292,6 +293,26 @@ void TestSnippetMenuModel::hostMayDeleteOnPaste()
     controls.set(MenuControls::select, true);
     QCOMPARE(pasteboard.string(), std::optional<QString>("text A"));
     QVERIFY(!controls.value(MenuControls::select));
+}
+
+// The program keeps one search for the whole library and updates it as the store changes; an
+// open list whose records are not (yet) those still finds among its own.
+void TestSnippetMenuModel::sharedSearchUpdatedElsewhere()
+{
+    MenuControls controls;
+    MemoryPasteboard pasteboard;
+    const QList<SnippetPtr> records = library(letters);
+    SnippetMenuModel alone(controls, pasteboard, std::nullopt);
+    alone.setItems(records);
+    alone.setSearchText("text D");
+    QVERIFY(!alone.tree().isEmpty());
+
+    SnippetSearch shared;
+    SnippetMenuModel model(controls, pasteboard, std::nullopt, &shared);
+    model.setItems(records);
+    shared.update(library("X Y"));
+    model.setSearchText("text D");
+    QCOMPARE(describeTree(model.tree()), describeTree(alone.tree()));
 }
 
 QTEST_GUILESS_MAIN(TestSnippetMenuModel)
