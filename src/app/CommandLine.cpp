@@ -17,7 +17,7 @@ struct CommandInfo
     const char *details;
 };
 
-const std::array<CommandInfo, 15> commands{{
+const std::array<CommandInfo, 16> commands{{
     {CommandKind::Menu, "menu", "kestrova menu", "Open the paste menu at the pointer.",
      "Opens the paste menu next to the mouse pointer, exactly as the paste shortcut does.\n"
      "Bind this command to a key in your desktop's keyboard settings where Kestrova cannot\n"
@@ -78,6 +78,10 @@ const std::array<CommandInfo, 15> commands{{
      "  apply DEVICE         delete what another device deleted, when that was so much of the\n"
      "                       library that Kestrova held it (sync status names the device)\n"
      "  refuse DEVICE        keep those snippets instead, here and on every device\n"},
+    {CommandKind::Doctor, "doctor", "kestrova doctor", "Show what this desktop session offers Kestrova.",
+     "Prints the kind of session (X11 or Wayland, and the desktop), which way Kestrova uses for\n"
+     "each of its facilities in it (global shortcuts, paste and copy keystrokes, the clipboard,\n"
+     "the paste menu) and, for what is missing, what to do about it.\n"},
     {CommandKind::Help, "help", "kestrova help [COMMAND]", "Show help for Kestrova or for one command.", ""},
 }};
 

@@ -38,6 +38,7 @@ enum class CommandKind {
     Export,
     Import,
     Sync,
+    Doctor,
 };
 
 struct Command

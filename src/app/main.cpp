@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 #include "app/CommandLineClient.h"
 #include "app/DataCommands.h"
+#include "app/DesktopDoctor.h"
 #include "app/InstanceService.h"
 #include "app/Application.h"
 #include "app/SingleInstance.h"
@@ -68,5 +69,9 @@ int main(int argc, char *argv[])
 
     QCoreApplication application(argc, argv);
     describeApplication();
+    if (command.kind == kestrova::CommandKind::Doctor) {
+        std::fputs(qPrintable(kestrova::desktopDoctorText()), stdout);
+        return int(kestrova::ExitCode::Ok);
+    }
     return kestrova::runCommand(command, arguments, kestrova::runDataCommandOnStore);
 }

@@ -22,6 +22,9 @@ public:
 
 signals:
     void posted(const KeyStroke &stroke);
+    // The stroke could not go out (no way to type into the window in front, or it never got the
+    // focus back): nothing was typed.
+    void notPosted(const KeyStroke &stroke);
 };
 
 // Remembers what was posted instead of posting it (tests).
