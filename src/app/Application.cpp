@@ -22,6 +22,7 @@
 #include "model/PersistenceController.h"
 #include "model/SnippetSearch.h"
 #include "platform/AutostartLoginItem.h"
+#include "platform/DesktopNotification.h"
 #include "platform/KeyCodes.h"
 #include "platform/PastePending.h"
 #include "platform/PreferenceKeys.h"
@@ -86,6 +87,8 @@ void Application::createPreferenceCells()
     m_deviceCell = std::make_unique<Preference<QString>>(prefs::deviceCell(*m_preferences));
     m_firstLoad = std::make_unique<Preference<bool>>(prefs::firstLoadCell(*m_preferences));
     m_shortcuts = std::make_unique<ShortcutStore>(*m_preferences);
+    m_shortcuts->define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+    m_shortcuts->define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
     m_loginItem = std::make_unique<AutostartLoginItem>();
 }
 
@@ -139,8 +142,11 @@ void Application::startSync()
 
 void Application::startRecorderIfWanted()
 {
-    m_pasteboard = std::make_unique<SystemPasteboard>(QGuiApplication::clipboard(),
-                                                      std::move(m_desktop.clipboardWatcher));
+    if (m_desktop.pasteboard)
+        m_pasteboard = std::move(m_desktop.pasteboard);
+    else
+        m_pasteboard = std::make_unique<SystemPasteboard>(QGuiApplication::clipboard(),
+                                                          std::move(m_desktop.clipboardWatcher));
     m_recordings = std::make_unique<ClipRecordingQueue>(*m_persistence);
     m_recorder = std::make_unique<ClipboardRecorder>(*m_pasteboard, [this](const QString &text) {
         m_recordings->record(text, prefs::historySizeLimit(m_historySize->value()), m_device);
@@ -152,8 +158,6 @@ void Application::startRecorderIfWanted()
 
 void Application::registerShortcuts()
 {
-    m_shortcuts->define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
-    m_shortcuts->define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
 
     m_registration = std::make_unique<ShortcutRegistration>();
     connect(m_desktop.globalShortcuts.get(), &GlobalShortcuts::registrationFailed, this,
@@ -182,6 +186,8 @@ void Application::registerShortcuts()
             return keys;
         },
     });
+    connect(m_pasteMenu.get(), &PasteMenuHost::pasteNotPosted, this,
+            [] { showDesktopNotification(QStringLiteral("Copied — press Ctrl+V")); });
     m_desktop.globalShortcuts->onKeyDown(shortcuts::contextHotKey, [this] { openPasteMenu(); });
     m_desktop.globalShortcuts->onKeyUp(shortcuts::addHotKey, [this] { copyAndAdd(); });
 }

@@ -107,7 +107,7 @@ private:
     DesktopBackends m_desktop;
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<UpdaterController> m_updaterController; // none without a configured feed
-    std::unique_ptr<SystemPasteboard> m_pasteboard;
+    std::unique_ptr<Pasteboard> m_pasteboard;
     std::unique_ptr<ClipRecordingQueue> m_recordings;
     std::unique_ptr<ClipboardRecorder> m_recorder;
     // Folded texts of the library, built after start and kept up to date as the library

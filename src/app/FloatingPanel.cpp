@@ -5,12 +5,25 @@
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWindow>
 
 namespace kestrova {
 
+namespace {
+
+// A popup that grabs the keyboard, or, where the session allows no grab, a tool window (the
+// window manager keeps it floating above the others) that takes the focus.
+Qt::WindowFlags panelFlags(const PanelKeyboard &keyboard)
+{
+    const Qt::WindowFlags kind = keyboard.takesFocus() ? Qt::Tool : Qt::Popup;
+    return kind | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint;
+}
+
+} // namespace
+
 FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard, QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint)
+    : QWidget(parent, panelFlags(keyboard))
     , m_isPresented(isPresented)
     , m_keyboard(keyboard)
     , m_anchor(contentRect.topLeft())
@@ -53,6 +66,11 @@ void FloatingPanel::setFrameTopLeftPoint(QPoint topLeft)
 
 void FloatingPanel::orderFront()
 {
+    if (m_keyboard.takesFocus() && !isVisible()) {
+        m_pointerStill = true;
+        m_stillAt.reset();
+        qApp->installEventFilter(this);
+    }
     show();
     raise();
     // Now, not when Qt takes the popup's grab once the mapping is done: keys typed in between
@@ -71,11 +89,21 @@ void FloatingPanel::makeKeyWindow()
 
 bool FloatingPanel::isKeyWindow() const
 {
+    if (m_keyboard.takesFocus())
+        return isVisible() && isActiveWindow();
     return isVisible() && QApplication::activePopupWidget() == this;
+}
+
+bool FloatingPanel::opensAtPointer() const
+{
+    return !m_keyboard.takesFocus();
 }
 
 bool FloatingPanel::event(QEvent *event)
 {
+    // A panel that took the focus has lost the keyboard when it loses the focus.
+    if (event->type() == QEvent::WindowDeactivate && m_keyboard.takesFocus() && isVisible())
+        close();
     // The content asks for another size (updateGeometry() posts this to its parent).
     if (event->type() == QEvent::LayoutRequest)
         followContent();
@@ -107,8 +135,28 @@ void FloatingPanel::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (!m_pointerStill || (type != QEvent::Enter && type != QEvent::HoverEnter && type != QEvent::HoverMove
+                            && type != QEvent::MouseMove))
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget || (widget != this && !isAncestorOf(widget)))
+        return false;
+    if (type == QEvent::MouseMove) {
+        const QPoint at = static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        if (!m_stillAt)
+            m_stillAt = at;
+        else if (at != *m_stillAt)
+            m_pointerStill = false;
+    }
+    return m_pointerStill;
+}
+
 void FloatingPanel::hideEvent(QHideEvent *event)
 {
+    qApp->removeEventFilter(this);
     QWidget::hideEvent(event);
     m_isPresented = false;
     emit resignedKey();

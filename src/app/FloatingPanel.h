@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace kestrova {
 
 class PanelKeyboard;
@@ -37,6 +39,9 @@ public:
     void orderFront();
     void makeKeyWindow();
     bool isKeyWindow() const;
+    // Whether the pointer's position is known where the panel opens; when it is not (a window
+    // that takes the focus in a Wayland session) the panel opens centred on the screen.
+    bool opensAtPointer() const;
 
 signals:
     // The panel lost the keyboard and is gone from the screen.
@@ -44,6 +49,7 @@ signals:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -54,6 +60,10 @@ private:
     PanelKeyboard &m_keyboard;
     QPointer<QWidget> m_content;
     QPoint m_anchor;
+    // A focused panel may open under a pointer that has not moved (it opens centred): its rows
+    // ignore the pointer until it moves, or they would take the keyboard's place.
+    bool m_pointerStill = false;
+    std::optional<QPoint> m_stillAt;
 };
 
 } // namespace kestrova

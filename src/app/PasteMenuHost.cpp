@@ -42,6 +42,16 @@ PasteMenuHost::PasteMenuHost(Parts parts, QObject *parent)
             m_addTimer.start();
         }
     });
+    // Where no key can be typed, the window opens all the same with what the clipboard holds,
+    // and a pick stays on the clipboard for the user to paste.
+    connect(&m_parts.synthesizer, &KeySynthesizer::notPosted, this, [this](const KeyStroke &stroke) {
+        if (m_copyAwaited && stroke == *m_copyAwaited) {
+            m_copyAwaited.reset();
+            m_addTimer.start();
+            return;
+        }
+        emit pasteNotPosted();
+    });
 }
 
 MenuView *PasteMenuHost::menu() const
@@ -67,7 +77,9 @@ void PasteMenuHost::openPasteMenu()
     controls->setParent(view);
     auto *content = new MenuContent(view, m_parts.compositor);
     const QRect available = screen->availableGeometry();
-    const QPoint topLeft = panelTopLeft(pointer, available, content->sizeHint());
+    const QSize size = content->sizeHint();
+    const QPoint topLeft = panel.opensAtPointer() ? panelTopLeft(pointer, available, size)
+                                                  : available.center() - QPoint(size.width() / 2, size.height() / 2);
     view->setRoom(MenuContent::listRoom(available, topLeft));
 
     panel.setContent(content);

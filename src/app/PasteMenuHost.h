@@ -65,6 +65,8 @@ public:
 signals:
     // The menu is on screen (benchmarks, tests).
     void menuShown();
+    // A pick is on the clipboard but could not be pasted: the user pastes it by hand.
+    void pasteNotPosted();
 
 private:
     void panelResignedKey();

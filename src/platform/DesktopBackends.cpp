@@ -1,5 +1,11 @@
 #include "platform/DesktopBackends.h"
 
+#include "platform/DesktopProbe.h"
+#include "platform/wayland/WaylandActiveWindow.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandKeySynthesizer.h"
+#include "platform/wayland/WaylandPanelKeyboard.h"
+#include "platform/wayland/WaylandPasteboard.h"
 #include "platform/x11/X11ActiveWindow.h"
 #include "platform/x11/X11ClipboardWatcher.h"
 #include "platform/x11/X11Compositor.h"
@@ -7,6 +13,8 @@
 #include "platform/x11/X11GlobalShortcuts.h"
 #include "platform/x11/X11KeySynthesizer.h"
 #include "platform/x11/X11PanelKeyboard.h"
+
+#include <QProcessEnvironment>
 
 namespace kestrova {
 
@@ -21,6 +29,58 @@ DesktopBackends x11DesktopBackends(xcb_connection_t *connection, ShortcutStore &
     backends.panelKeyboard = std::make_unique<X11PanelKeyboard>(connection);
     backends.compositor = std::make_unique<X11Compositor>(connection);
     backends.clipboardWatcher = X11ClipboardWatcher::create(); // its own connection, to the same display
+    return backends;
+}
+
+QString waylandNotice(const DesktopBackends &backends, ShortcutStore &store)
+{
+    if (backends.plan.shortcuts == ShortcutWay::GnomeBindings)
+        return {};
+    const std::optional<Shortcut> menu = store.shortcut(shortcuts::contextHotKey);
+    const std::optional<Shortcut> add = store.shortcut(shortcuts::addHotKey);
+    if (backends.plan.shortcuts == ShortcutWay::CompositorBindings) {
+        const QStringList lines = compositorBindingLines(backends.offers.session, menu ? &*menu : nullptr,
+                                                         add ? &*add : nullptr);
+        return QStringLiteral("a Wayland session: bind the shortcuts in the compositor's configuration:\n  ")
+               + lines.join(QStringLiteral("\n  "));
+    }
+    return QStringLiteral("a Wayland session: bind \"kestrova menu\" and \"kestrova add\" in the desktop's "
+                          "shortcut settings (\"kestrova doctor\" tells more)");
+}
+
+DesktopBackends waylandDesktopBackends(const DesktopOffers &offers, std::shared_ptr<wayland::Connection> connection,
+                                       ShortcutStore &store)
+{
+    DesktopBackends backends;
+    backends.session = connection;
+    backends.offers = offers;
+    backends.plan = planDesktop(offers);
+
+    std::unique_ptr<WaylandActiveWindow> toplevels;
+    if (connection && backends.plan.toplevelList)
+        toplevels = WaylandActiveWindow::create(*connection);
+    if (connection && backends.plan.paste == PasteWay::VirtualKeyboard)
+        backends.keySynthesizer = WaylandKeySynthesizer::create(*connection, toplevels.get());
+    if (!backends.keySynthesizer) {
+        backends.plan.paste = PasteWay::None;
+        backends.keySynthesizer = std::make_unique<UnavailableKeySynthesizer>();
+    }
+    if (toplevels)
+        backends.activeWindow = std::move(toplevels);
+    else
+        backends.activeWindow = std::make_unique<MemoryActiveWindow>();
+    if (connection && backends.plan.clipboard == ClipboardWay::DataControl)
+        backends.pasteboard = WaylandPasteboard::create(*connection);
+    if (!backends.pasteboard && backends.plan.clipboard == ClipboardWay::DataControl)
+        backends.plan.clipboard = offers.x11 ? ClipboardWay::X11Selection : ClipboardWay::None;
+    // The desktop runs the commands its bindings name; nothing to grab here.
+    backends.globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(store);
+    backends.panelKeyboard = std::make_unique<WaylandPanelKeyboard>();
+    if (xcb_connection_t *x = x11::connection())
+        backends.compositor = std::make_unique<X11Compositor>(x);
+    else
+        backends.compositor = std::make_unique<MemoryCompositor>();
+    backends.notice = waylandNotice(backends, store);
     return backends;
 }
 
@@ -39,8 +99,18 @@ DesktopBackends memoryDesktopBackends(ShortcutStore &store)
 
 DesktopBackends chooseDesktopBackends(ShortcutStore &store)
 {
-    if (xcb_connection_t *connection = x11::connection())
-        return x11DesktopBackends(connection, store);
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (DesktopSession::fromEnvironment(environment).kind == SessionKind::Wayland) {
+        std::shared_ptr<wayland::Connection> connection = wayland::Connection::open();
+        return waylandDesktopBackends(probeDesktop(environment, connection.get()), std::move(connection), store);
+    }
+    if (xcb_connection_t *connection = x11::connection()) {
+        DesktopBackends backends = x11DesktopBackends(connection, store);
+        backends.offers.session = DesktopSession::fromEnvironment(environment);
+        backends.offers.x11 = true;
+        backends.plan = planDesktop(backends.offers);
+        return backends;
+    }
     DesktopBackends backends = memoryDesktopBackends(store);
     backends.notice = QStringLiteral("not on an X11 display; global shortcuts are off "
                                      "(bind \"kestrova menu\" and \"kestrova add\" in the desktop's own shortcuts)");

@@ -8,4 +8,9 @@ void MemoryKeySynthesizer::post(const KeyStroke &stroke, const QList<quint32> &)
     emit posted(stroke);
 }
 
+void UnavailableKeySynthesizer::post(const KeyStroke &stroke, const QList<quint32> &)
+{
+    emit notPosted(stroke);
+}
+
 } // namespace kestrova

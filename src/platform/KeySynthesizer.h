@@ -27,6 +27,17 @@ signals:
     void notPosted(const KeyStroke &stroke);
 };
 
+// A session with no way to type into other windows: every stroke is reported not posted, at
+// once, so the caller tells the user to paste (or copy) by hand.
+class UnavailableKeySynthesizer : public KeySynthesizer
+{
+    Q_OBJECT
+public:
+    using KeySynthesizer::KeySynthesizer;
+
+    void post(const KeyStroke &stroke, const QList<quint32> &waitFor = {}) override;
+};
+
 // Remembers what was posted instead of posting it (tests).
 class MemoryKeySynthesizer : public KeySynthesizer
 {

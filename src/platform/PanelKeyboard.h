@@ -16,6 +16,11 @@ public:
 
     // Takes the keyboard for window, which has just been asked to show. Closing the window ends it.
     virtual void grab(QWindow &window) = 0;
+
+    // Where no grab is possible (a Wayland session), the panel is an ordinary window instead: it
+    // takes the focus, closes when it loses it, and the window in front gets the focus back. The
+    // pointer is then unknown to us over the other windows, so the panel opens centred.
+    virtual bool takesFocus() const { return false; }
 };
 
 // Remembers the windows it was asked to grab for (tests).

@@ -1,5 +1,7 @@
 # Helpers for the end-to-end tests in a Wayland session (wayland-desktop): sway's view of the
-# windows, keys typed through the compositor with wtype, the Wayland clipboard with wl-clipboard.
+# windows, keys typed through the compositor (wayland_keys: a keyboard with the US layout; wtype
+# would give each run a keymap of its own, which Xwayland's clients pick up late), the Wayland
+# clipboard with wl-clipboard.
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 # sway_views: one "FOCUSED APP VISIBLE FLOATING" line per window sway manages; APP is a Wayland
@@ -42,7 +44,7 @@ start_kestrova_ready() {
 }
 
 # The user presses Shift+Super+V, which sway's binding turns into "kestrova menu".
-press_menu_shortcut() { wtype -M logo -M shift v -m shift -m logo; }
+press_menu_shortcut() { keys Super+Shift+v; }
 # The paste panel: Kestrova's window has the keyboard focus.
 panel_focused() { focus_is kestrova; }
 panel_gone() { ! sway_views | awk '$2 == "kestrova" && $3 == 1 { found = 1 } END { exit !found }'; }
@@ -50,12 +52,8 @@ open_wayland_menu() {
   press_menu_shortcut
   wait_for 5 panel_focused || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "paste menu did not take the focus (focus: $(focused_app))"; }
 }
-# keys NAME...: the user types these keys (xkb names) one after the other.
-keys() {
-  local args=() key
-  for key in "$@"; do args+=(-k "$key"); done
-  wtype "${args[@]}"
-}
+# keys KEY...: the user types these keys or chords (xkb names: Down, Return, Super+Shift+v).
+keys() { "$KESTROVA_WAYLAND_KEYS" "$@"; }
 
 # wayland_copy TEXT: a Wayland-native application (wl-copy) takes the clipboard with TEXT.
 wayland_copy() {
@@ -63,3 +61,23 @@ wayland_copy() {
   wait_for 5 wayland_clipboard_is "$1" || fail "wl-copy did not take the clipboard with: $1"
 }
 wayland_clipboard_is() { [ "$(wl-paste -n 2>/dev/null)" = "$1" ]; }
+
+# Width of Kestrova's open panel as sway has it (empty when none is open).
+panel_width() {
+  swaymsg -r -t get_tree | py -c '
+import json, sys
+def walk(node):
+    if (node.get("window_properties") or {}).get("instance") == "kestrova" and node.get("visible"):
+        print(node["rect"]["width"])
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        walk(child)
+walk(json.load(sys.stdin))' | head -n1
+}
+panel_wider_than() { [ "$(panel_width)" -gt "$1" ] 2>/dev/null; }
+
+# The front application has the focus again and the panel is gone.
+front_focused_again() {
+  wait_for 5 focus_is kestrova-front || fail "the front application did not get the focus back (focus: $(focused_app))"
+  wait_for 5 panel_gone || fail "the paste menu stayed on screen"
+}
+clear_wayland_front() { keys F12; wait_front_text 5 ""; }
