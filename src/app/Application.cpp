@@ -432,6 +432,8 @@ void Application::serve(InstanceService &service)
 {
     connect(&service, &InstanceService::quitRequested, this, &Application::quitRequested);
     connect(&service, &InstanceService::menuRequested, this, &Application::openPasteMenu);
+    connect(&service, &InstanceService::activationTokenGiven, this,
+            [this](const QString &token) { m_desktop.panelKeyboard->setActivationToken(token.toUtf8()); });
     connect(&service, &InstanceService::addRequested, this, &Application::copyAndAdd);
     connect(&service, &InstanceService::editorRequested, this, [this] { m_scenes->open(QStringLiteral("kestrova")); });
     connect(&service, &InstanceService::settingsRequested, this, [this] { m_scenes->open(QStringLiteral("settings")); });

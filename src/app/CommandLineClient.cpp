@@ -53,6 +53,21 @@ const char *methodFor(CommandKind kind)
     }
 }
 
+// A desktop that started us from a binding gave us a token to activate a window with; the window
+// opens in the running instance, which gets it first (messages keep their order on one connection).
+void passOnActivationToken(QDBusConnection &bus)
+{
+    QString token = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (token.isEmpty())
+        token = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    if (token.isEmpty())
+        return;
+    QDBusMessage call = instanceCall(QStringLiteral("ActivationToken"));
+    call << token;
+    call.setAutoStartService(false);
+    bus.send(call);
+}
+
 bool instanceGone(QDBusConnection &bus)
 {
     return !bus.interface()->isServiceRegistered(SingleInstance::serviceName).value();
@@ -63,6 +78,8 @@ int forwardToInstance(const Command &command, const CommandStreams &streams)
     if (SingleInstance::presence() != SingleInstance::Presence::OnSessionBus)
         return failWith(streams, ExitCode::NotRunning, QStringLiteral("Kestrova is not running"));
     QDBusConnection bus = QDBusConnection::sessionBus();
+    if (command.kind == CommandKind::Menu || command.kind == CommandKind::Add)
+        passOnActivationToken(bus);
     const QDBusMessage reply = bus.call(instanceCall(QLatin1String(methodFor(command.kind))), QDBus::Block,
                                         callTimeoutMs);
     const bool quitting = command.kind == CommandKind::Quit;

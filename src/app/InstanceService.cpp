@@ -38,6 +38,12 @@ void InstanceService::Menu()
         whenReady([this] { emit menuRequested(); });
 }
 
+void InstanceService::ActivationToken(const QString &token)
+{
+    if (callerAllowed())
+        whenReady([this, token] { emit activationTokenGiven(token); });
+}
+
 void InstanceService::Add()
 {
     if (callerAllowed())

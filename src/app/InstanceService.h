@@ -46,6 +46,9 @@ public:
 
 public slots:
     Q_SCRIPTABLE void Menu();
+    // The activation token of the command that asks next (a desktop binding's launch), so the
+    // window it opens may take the focus where the desktop prevents focus stealing.
+    Q_SCRIPTABLE void ActivationToken(const QString &token);
     Q_SCRIPTABLE void Add();
     Q_SCRIPTABLE void Editor();
     Q_SCRIPTABLE void Settings();
@@ -59,6 +62,7 @@ public slots:
 
 signals:
     void menuRequested();
+    void activationTokenGiven(const QString &token);
     void addRequested();
     void editorRequested();
     void settingsRequested();

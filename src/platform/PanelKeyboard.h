@@ -21,6 +21,9 @@ public:
     // takes the focus, closes when it loses it, and the window in front gets the focus back. The
     // pointer is then unknown to us over the other windows, so the panel opens centred.
     virtual bool takesFocus() const { return false; }
+    // The desktop's token for the next activation (a binding's launch); used once. Nothing to do
+    // where the panel takes no focus.
+    virtual void setActivationToken(const QByteArray &token) { Q_UNUSED(token); }
 };
 
 // Remembers the windows it was asked to grab for (tests).

@@ -1,7 +1,8 @@
 # In a Wayland session (sway) the whole road of a paste works with the keys, into a Wayland-native
 # application: the desktop's binding opens the menu, which takes the focus; copies made with
 # wl-copy are recorded; Down, Right, Return paste the newest entry; a letter searches the
-# snippets and Return pastes the match; Escape pastes nothing. The front application gets the
+# snippets and Return pastes the match; a launch's activation token reaches the panel; Escape
+# pastes nothing. The front application gets the
 # focus back every time, and no key is left down.
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
@@ -30,8 +31,13 @@ keys Return
 wait_front_text 5 "zebra crossing"
 front_focused_again
 
+# A binding's launch passes its activation token on to the window it opens; Escape pastes nothing.
 clear_wayland_front
-open_wayland_menu
+XDG_ACTIVATION_TOKEN=token-of-the-launch "$KESTROVA_BIN" menu
+wait_for 5 panel_focused || fail "kestrova menu did not open the menu"
+panel=$(xdotool search --onlyvisible --classname '^kestrova$' | head -n1)
+xprop -id "$panel" _NET_STARTUP_ID | grep -qF '"token-of-the-launch"' \
+  || fail "the panel does not carry the launch's token: $(xprop -id "$panel" _NET_STARTUP_ID)"
 keys Escape
 front_focused_again
 # A paste would come right after the focus; the key typed now lands after it.

@@ -17,7 +17,7 @@ public:
 
     // The token for the next activation (XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID of the
     // command); used once.
-    void setActivationToken(const QByteArray &token) { m_token = token; }
+    void setActivationToken(const QByteArray &token) override { m_token = token; }
 
 private:
     QByteArray m_token;

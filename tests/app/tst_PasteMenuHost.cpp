@@ -1,0 +1,81 @@
+#include "app/FloatingPanel.h"
+#include "app/PasteMenuHost.h"
+#include "platform/Compositor.h"
+#include "platform/PanelKeyboard.h"
+#include "platform/PastePending.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrova;
+
+namespace {
+
+// A session where the panel takes the focus, as in a Wayland session.
+class FocusingPanelKeyboard : public MemoryPanelKeyboard
+{
+public:
+    bool takesFocus() const override { return true; }
+};
+
+} // namespace
+
+class TestPasteMenuHost : public QObject
+{
+    Q_OBJECT
+private slots:
+    void pasteThatCannotBeTypedIsReported();
+    void focusedPanelOpensCentred();
+};
+
+// Where no key can be typed, a pick stays on the clipboard: the host says the paste did not
+// happen (never that it did), and the copy-and-add still opens its window, with what the
+// clipboard holds.
+void TestPasteMenuHost::pasteThatCannotBeTypedIsReported()
+{
+    bool presented = false;
+    MemoryPanelKeyboard keyboard;
+    MemoryCompositor compositor;
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard, compositor);
+    UnavailableKeySynthesizer synthesizer;
+    MemoryActiveWindow activeWindow;
+    int addWindows = 0;
+    PasteMenuHost host({panel, synthesizer, activeWindow, {}, [&] { ++addWindows; }, {}, {}});
+    QSignalSpy notPasted(&host, &PasteMenuHost::pasteNotPosted);
+    QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
+
+    setPastePending(true);
+    host.performPendingPaste(FrontWindow{7, 7, QStringLiteral("foot"), QStringLiteral("foot")});
+    QCOMPARE(notPasted.size(), 1);
+    QVERIFY(!isPastePending());
+
+    host.copyAndAdd();
+    QTRY_COMPARE_WITH_TIMEOUT(addWindows, 1, 5000);
+    QCOMPARE(notPasted.size(), 1); // the copy is not a paste
+    QCOMPARE(posted.size(), 0);
+}
+
+// The pointer is unknown over other windows: the panel opens in the middle of the screen, and
+// the panel is a window of its own that the window manager manages (no popup).
+void TestPasteMenuHost::focusedPanelOpensCentred()
+{
+    bool presented = false;
+    FocusingPanelKeyboard keyboard;
+    MemoryCompositor compositor;
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard, compositor);
+    QCOMPARE(panel.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
+    MemoryKeySynthesizer synthesizer;
+    MemoryActiveWindow activeWindow;
+    PasteMenuHost host({panel, synthesizer, activeWindow, {}, {}, {}, {}});
+    QCursor::setPos(5, 5);
+    host.openPasteMenu();
+    QCOMPARE(keyboard.grabs().size(), 1);
+    const QRect available = panel.screen()->availableGeometry();
+    QVERIFY2(qAbs(panel.geometry().center().x() - available.center().x()) <= 1
+                 && qAbs(panel.geometry().center().y() - available.center().y()) <= 1,
+             qPrintable(QStringLiteral("panel at %1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+    panel.close();
+}
+
+QTEST_MAIN(TestPasteMenuHost)
+#include "tst_PasteMenuHost.moc"
