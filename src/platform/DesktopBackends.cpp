@@ -1,6 +1,7 @@
 #include "platform/DesktopBackends.h"
 
 #include "platform/DesktopProbe.h"
+#include "platform/GnomeKeybindings.h"
 #include "platform/wayland/WaylandActiveWindow.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandKeySynthesizer.h"
@@ -14,7 +15,10 @@
 #include "platform/x11/X11KeySynthesizer.h"
 #include "platform/x11/X11PanelKeyboard.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 namespace kestrova {
 
@@ -30,6 +34,19 @@ DesktopBackends x11DesktopBackends(xcb_connection_t *connection, ShortcutStore &
     backends.compositor = std::make_unique<X11Compositor>(connection);
     backends.clipboardWatcher = X11ClipboardWatcher::create(); // its own connection, to the same display
     return backends;
+}
+
+// How a desktop binding starts this program: by name when that finds this very binary on the
+// PATH, else by its path (quoted as a shell word, the way the desktop splits the command).
+QString launchCommand()
+{
+    const QString self = QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath();
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("kestrova"));
+    if (!found.isEmpty() && QFileInfo(found).canonicalFilePath() == self)
+        return QStringLiteral("kestrova");
+    QString quoted = self;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 QString waylandNotice(const DesktopBackends &backends, ShortcutStore &store)
@@ -74,7 +91,10 @@ DesktopBackends waylandDesktopBackends(const DesktopOffers &offers, std::shared_
     if (!backends.pasteboard && backends.plan.clipboard == ClipboardWay::DataControl)
         backends.plan.clipboard = offers.x11 ? ClipboardWay::X11Selection : ClipboardWay::None;
     // The desktop runs the commands its bindings name; nothing to grab here.
-    backends.globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(store);
+    if (backends.plan.shortcuts == ShortcutWay::GnomeBindings)
+        backends.globalShortcuts = std::make_unique<GnomeKeybindings>(store, launchCommand());
+    else
+        backends.globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(store);
     backends.panelKeyboard = std::make_unique<WaylandPanelKeyboard>();
     if (xcb_connection_t *x = x11::connection())
         backends.compositor = std::make_unique<X11Compositor>(x);
