@@ -2,6 +2,8 @@
 
 #include "platform/DesktopProbe.h"
 #include "platform/GnomeKeybindings.h"
+#include "platform/SecretStore.h"
+#include "platform/wayland/RemoteDesktopKeySynthesizer.h"
 #include "platform/wayland/WaylandActiveWindow.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandKeySynthesizer.h"
@@ -16,9 +18,12 @@
 #include "platform/x11/X11PanelKeyboard.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace kestrova {
 
@@ -47,6 +52,22 @@ QString launchCommand()
     QString quoted = self;
     quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+// The remote-desktop consent's restore token lives in the keyring, like any credential: it
+// lets this program type into every window without asking again.
+RestoreTokenStore keyringRestoreToken()
+{
+    const QString key = QStringLiteral("remote-desktop-restore-token");
+    return {
+        [key] { return SecretStore::read(key).secret; },
+        [key](const QString &token) {
+            const SecretStore::Outcome outcome = SecretStore::write(key, token);
+            if (!outcome.ok)
+                std::fprintf(stderr, "kestrova: the desktop's consent to type can't be kept (%s); it will ask "
+                                     "again at the next start\n", qPrintable(outcome.error));
+        },
+    };
 }
 
 QString waylandNotice(const DesktopBackends &backends, ShortcutStore &store)
@@ -78,6 +99,9 @@ DesktopBackends waylandDesktopBackends(const DesktopOffers &offers, std::shared_
         toplevels = WaylandActiveWindow::create(*connection);
     if (connection && backends.plan.paste == PasteWay::VirtualKeyboard)
         backends.keySynthesizer = WaylandKeySynthesizer::create(*connection, toplevels.get());
+    if (backends.plan.paste == PasteWay::RemoteDesktop)
+        backends.keySynthesizer = std::make_unique<RemoteDesktopKeySynthesizer>(QDBusConnection::sessionBus(),
+                                                                                 keyringRestoreToken());
     if (!backends.keySynthesizer) {
         backends.plan.paste = PasteWay::None;
         backends.keySynthesizer = std::make_unique<UnavailableKeySynthesizer>();

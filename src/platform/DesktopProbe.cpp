@@ -1,5 +1,6 @@
 #include "platform/DesktopProbe.h"
 
+#include "platform/wayland/DesktopPortal.h"
 #include "platform/wayland/WaylandConnection.h"
 
 #include <QProcess>
@@ -49,6 +50,8 @@ DesktopOffers probeDesktop(const QProcessEnvironment &environment, const wayland
         } else if (const auto probe = wayland::Connection::open()) {
             offers.waylandGlobals = probe->globalNames();
         }
+        offers.remoteDesktopPortal =
+            portal::offers(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"));
         if (offers.session.family == DesktopFamily::Gnome)
             offers.gnomeKeybindings = gnomeKeybindingsWritable();
     }

@@ -134,8 +134,10 @@ DesktopPlan planDesktop(const DesktopOffers &offers)
         plan.shortcuts = ShortcutWay::CompositorBindings;
     else
         plan.shortcuts = ShortcutWay::DesktopBindings;
-    plan.paste = offered(wayland_interface::virtualKeyboard) && offers.x11 ? PasteWay::VirtualKeyboard
-                                                                             : PasteWay::None;
+    if (offered(wayland_interface::virtualKeyboard) && offers.x11)
+        plan.paste = PasteWay::VirtualKeyboard;
+    else if (offers.remoteDesktopPortal && offers.x11)
+        plan.paste = PasteWay::RemoteDesktop;
     if (offered(wayland_interface::dataControl))
         plan.clipboard = ClipboardWay::DataControl;
     else if (offers.x11)
@@ -212,11 +214,16 @@ QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const
         lines << QStringLiteral("Paste and copy keystrokes: the compositor's virtual keyboard (%1)")
                      .arg(QLatin1String(wayland_interface::virtualKeyboard));
         break;
+    case PasteWay::RemoteDesktop:
+        lines << QStringLiteral("Paste and copy keystrokes: the desktop portal's remote-desktop keyboard (the desktop "
+                                "asks once; the consent is kept in the keyring)");
+        break;
     case PasteWay::None:
         lines << QStringLiteral("Paste and copy keystrokes: none; a pick stays on the clipboard and a "
                                 "notification says \"Copied — press Ctrl+V\"");
         if (offers.session.kind == SessionKind::Wayland)
-            fix(QStringLiteral("a compositor that offers %1 (sway, Hyprland and other wlroots compositors)")
+            fix(QStringLiteral("a compositor that offers %1 (sway, Hyprland and other wlroots compositors), or "
+                               "the desktop portal (xdg-desktop-portal with the desktop's backend: GNOME, KDE)")
                     .arg(QLatin1String(wayland_interface::virtualKeyboard)));
         break;
     }

@@ -28,6 +28,7 @@ struct DesktopOffers
     bool x11 = false;               // an X display answers (XWayland's in a Wayland session)
     QStringList waylandGlobals;     // interfaces the compositor offers, empty when none answers
     bool gnomeKeybindings = false;  // GNOME's custom keybindings can be written
+    bool remoteDesktopPortal = false; // the desktop portal offers its remote-desktop keyboard
 };
 
 // How each facility is served in a session.
@@ -41,6 +42,7 @@ enum class ShortcutWay {
 enum class PasteWay {
     X11Keys,         // XTest on the X display
     VirtualKeyboard, // the compositor's virtual keyboard protocol
+    RemoteDesktop,   // the desktop portal's remote-desktop keyboard, with the consent kept
     None,            // the text stays on the clipboard and the user is told to paste it
 };
 enum class ClipboardWay {

@@ -81,7 +81,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
-    wl_registry_add_listener(wl_display_get_registry(display), &listener, nullptr);
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, nullptr);
     wl_display_roundtrip(display);
     if (!seat || !manager) {
         std::fprintf(stderr, "wayland_keys: the compositor offers no virtual keyboard\n");
@@ -131,7 +132,13 @@ int main(int argc, char *argv[])
     }
     zwp_virtual_keyboard_v1_destroy(keyboard);
     wl_display_roundtrip(display);
+    wl_proxy_destroy(reinterpret_cast<wl_proxy *>(manager));
+    wl_seat_destroy(seat);
+    wl_registry_destroy(registry);
     wl_display_disconnect(display);
     std::free(text);
+    close(fd);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
     return 0;
 }

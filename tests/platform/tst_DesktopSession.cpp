@@ -103,6 +103,16 @@ private slots:
         QTest::newRow("GNOME: keybindings, nothing to type with, XWayland's clipboard")
             << gnome << int(ShortcutWay::GnomeBindings) << int(PasteWay::None) << int(ClipboardWay::X11Selection)
             << int(PanelWay::FocusedWindow);
+        DesktopOffers gnomePortal = gnome;
+        gnomePortal.remoteDesktopPortal = true;
+        QTest::newRow("GNOME with the desktop portal: its remote-desktop keyboard")
+            << gnomePortal << int(ShortcutWay::GnomeBindings) << int(PasteWay::RemoteDesktop)
+            << int(ClipboardWay::X11Selection) << int(PanelWay::FocusedWindow);
+        DesktopOffers swayPortal = waylandOffers("sway", {virtualKeyboard});
+        swayPortal.remoteDesktopPortal = true;
+        QTest::newRow("virtual keyboard before the portal: nothing to consent to")
+            << swayPortal << int(ShortcutWay::CompositorBindings) << int(PasteWay::VirtualKeyboard)
+            << int(ClipboardWay::X11Selection) << int(PanelWay::FocusedWindow);
         QTest::newRow("GNOME without its settings schema")
             << waylandOffers("GNOME", {}) << int(ShortcutWay::DesktopBindings) << int(PasteWay::None)
             << int(ClipboardWay::X11Selection) << int(PanelWay::FocusedWindow);

@@ -42,8 +42,10 @@ WaylandActiveWindow::~WaylandActiveWindow()
         return;
     for (const Toplevel &toplevel : m_toplevels)
         zwlr_foreign_toplevel_handle_v1_destroy(toplevel.handle);
-    if (m_manager)
+    if (m_manager) {
         zwlr_foreign_toplevel_manager_v1_stop(m_manager);
+        zwlr_foreign_toplevel_manager_v1_destroy(m_manager);
+    }
     m_connection.flush();
 }
 

@@ -1,0 +1,181 @@
+#include "platform/KeyStroke.h"
+#include "platform/wayland/RemoteDesktopKeySynthesizer.h"
+
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrova;
+
+// The paste through the desktop portal's remote-desktop keyboard, against a portal of our own
+// (prog_fake_portal) on a private bus.
+class TestRemoteDesktopPortal : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void firstStartAsksOnceAndTypes();
+    void nextStartRestoresTheConsent();
+    void refusedConsentTypesNothing();
+    void portalThatVanishesAndComesBack();
+
+private:
+    void startPortal(const QStringList &environment = {});
+    void stopPortal();
+    QStringList log() const;
+    QStringList keyLines() const;
+    RestoreTokenStore tokens() { return {[this] { return m_token; }, [this](const QString &t) { m_token = t; }}; }
+
+    QProcess m_daemon;
+    QString m_address;
+    std::optional<QDBusConnection> m_bus;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_portal;
+    std::optional<QString> m_token;
+};
+
+void TestRemoteDesktopPortal::initTestCase()
+{
+    m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                                   QStringLiteral("--print-address=1")});
+    QVERIFY(m_daemon.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 10000);
+    m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    m_bus = QDBusConnection::connectToBus(m_address, QStringLiteral("portal-test"));
+    QVERIFY(m_bus->isConnected());
+}
+
+void TestRemoteDesktopPortal::cleanupTestCase()
+{
+    m_bus.reset();
+    QDBusConnection::disconnectFromBus(QStringLiteral("portal-test"));
+    m_daemon.terminate();
+    m_daemon.waitForFinished();
+}
+
+void TestRemoteDesktopPortal::init()
+{
+    m_token.reset();
+    QFile::remove(m_dir.filePath(QStringLiteral("portal.log")));
+}
+
+void TestRemoteDesktopPortal::cleanup()
+{
+    stopPortal();
+}
+
+void TestRemoteDesktopPortal::startPortal(const QStringList &environment)
+{
+    m_portal = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_address);
+    for (const QString &assignment : environment)
+        env.insert(assignment.section(QLatin1Char('='), 0, 0), assignment.section(QLatin1Char('='), 1));
+    m_portal->setProcessEnvironment(env);
+    m_portal->setProcessChannelMode(QProcess::ForwardedChannels);
+    m_portal->start(QCoreApplication::applicationDirPath() + QStringLiteral("/prog_fake_portal"),
+                    {m_dir.filePath(QStringLiteral("portal.log"))});
+    QVERIFY(m_portal->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(m_bus->interface()->isServiceRegistered(QStringLiteral("org.freedesktop.portal.Desktop")),
+                             10000);
+}
+
+void TestRemoteDesktopPortal::stopPortal()
+{
+    if (!m_portal)
+        return;
+    m_portal->kill();
+    m_portal->waitForFinished();
+    m_portal.reset();
+}
+
+QStringList TestRemoteDesktopPortal::log() const
+{
+    QFile file(m_dir.filePath(QStringLiteral("portal.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QStringList TestRemoteDesktopPortal::keyLines() const
+{
+    return log().filter(QRegularExpression(QStringLiteral("^key ")));
+}
+
+// The session is opened for the keyboard, to persist, and its token kept; a paste goes out as
+// Ctrl down, V down, Ctrl up, V up, so no modifier stays down and the key-up carries none.
+void TestRemoteDesktopPortal::firstStartAsksOnceAndTypes()
+{
+    startPortal();
+    RemoteDesktopKeySynthesizer synthesizer(*m_bus, tokens());
+    QTRY_COMPARE(synthesizer.state(), RemoteDesktopKeySynthesizer::State::Ready);
+    QCOMPARE(log(), (QStringList{"CreateSession", "SelectDevices types=1 persist_mode=2 restore_token=", "Start"}));
+    QCOMPARE(m_token, std::optional<QString>(QStringLiteral("token-1")));
+
+    QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
+    synthesizer.post(pasteStroke(false));
+    QTRY_COMPARE(keyLines().size(), 4);
+    QCOMPARE(keyLines(), (QStringList{"key 0xffe3 down", "key 0x76 down", "key 0xffe3 up", "key 0x76 up"}));
+    QCOMPARE(posted.size(), 1);
+}
+
+// A paste asked for while the session starts waits for it; the kept token goes with the
+// request, and the portal's new one replaces it.
+void TestRemoteDesktopPortal::nextStartRestoresTheConsent()
+{
+    m_token = QStringLiteral("token-1");
+    startPortal({QStringLiteral("FAKE_PORTAL_TOKEN=token-2")});
+    RemoteDesktopKeySynthesizer synthesizer(*m_bus, tokens());
+    QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
+    synthesizer.post(pasteStroke(true));
+    QTRY_COMPARE(posted.size(), 1);
+    QVERIFY(log().contains(QStringLiteral("SelectDevices types=1 persist_mode=2 restore_token=token-1")));
+    QCOMPARE(m_token, std::optional<QString>(QStringLiteral("token-2")));
+    QCOMPARE(keyLines(), (QStringList{"key 0xffe3 down", "key 0xffe1 down", "key 0x76 down", "key 0xffe1 up",
+                                      "key 0xffe3 up", "key 0x76 up"}));
+}
+
+void TestRemoteDesktopPortal::refusedConsentTypesNothing()
+{
+    startPortal({QStringLiteral("FAKE_PORTAL_REFUSE=1")});
+    RemoteDesktopKeySynthesizer synthesizer(*m_bus, tokens());
+    QSignalSpy notPosted(&synthesizer, &KeySynthesizer::notPosted);
+    QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
+    synthesizer.post(pasteStroke(false));
+    QTRY_COMPARE(notPosted.size(), 1);
+    QCOMPARE(synthesizer.state(), RemoteDesktopKeySynthesizer::State::Refused);
+    QCOMPARE(posted.size(), 0);
+    QVERIFY(keyLines().isEmpty());
+    QVERIFY(!m_token);
+}
+
+// A paste while the portal is gone is not typed (the caller tells the user); a portal that
+// comes back gets the kept consent and the session works again.
+void TestRemoteDesktopPortal::portalThatVanishesAndComesBack()
+{
+    startPortal();
+    RemoteDesktopKeySynthesizer synthesizer(*m_bus, tokens());
+    QTRY_COMPARE(synthesizer.state(), RemoteDesktopKeySynthesizer::State::Ready);
+    stopPortal();
+    QTRY_COMPARE(synthesizer.state(), RemoteDesktopKeySynthesizer::State::Unavailable);
+    QSignalSpy notPosted(&synthesizer, &KeySynthesizer::notPosted);
+    synthesizer.post(pasteStroke(false));
+    QCOMPARE(notPosted.size(), 1);
+
+    QFile::remove(m_dir.filePath(QStringLiteral("portal.log")));
+    startPortal();
+    QTRY_COMPARE(synthesizer.state(), RemoteDesktopKeySynthesizer::State::Ready);
+    QVERIFY(log().contains(QStringLiteral("SelectDevices types=1 persist_mode=2 restore_token=token-1")));
+    QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
+    synthesizer.post(pasteStroke(false));
+    QTRY_COMPARE(posted.size(), 1);
+}
+
+QTEST_MAIN(TestRemoteDesktopPortal)
+#include "tst_RemoteDesktopPortal.moc"
