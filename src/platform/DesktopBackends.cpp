@@ -3,6 +3,7 @@
 #include "platform/DesktopProbe.h"
 #include "platform/GnomeKeybindings.h"
 #include "platform/SecretStore.h"
+#include "platform/wayland/PortalGlobalShortcuts.h"
 #include "platform/wayland/RemoteDesktopKeySynthesizer.h"
 #include "platform/wayland/WaylandActiveWindow.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -72,7 +73,7 @@ RestoreTokenStore keyringRestoreToken()
 
 QString waylandNotice(const DesktopBackends &backends, ShortcutStore &store)
 {
-    if (backends.plan.shortcuts == ShortcutWay::GnomeBindings)
+    if (backends.plan.shortcuts == ShortcutWay::GnomeBindings || backends.plan.shortcuts == ShortcutWay::Portal)
         return {};
     const std::optional<Shortcut> menu = store.shortcut(shortcuts::contextHotKey);
     const std::optional<Shortcut> add = store.shortcut(shortcuts::addHotKey);
@@ -115,7 +116,9 @@ DesktopBackends waylandDesktopBackends(const DesktopOffers &offers, std::shared_
     if (!backends.pasteboard && backends.plan.clipboard == ClipboardWay::DataControl)
         backends.plan.clipboard = offers.x11 ? ClipboardWay::X11Selection : ClipboardWay::None;
     // The desktop runs the commands its bindings name; nothing to grab here.
-    if (backends.plan.shortcuts == ShortcutWay::GnomeBindings)
+    if (backends.plan.shortcuts == ShortcutWay::Portal)
+        backends.globalShortcuts = std::make_unique<PortalGlobalShortcuts>(QDBusConnection::sessionBus(), store);
+    else if (backends.plan.shortcuts == ShortcutWay::GnomeBindings)
         backends.globalShortcuts = std::make_unique<GnomeKeybindings>(store, launchCommand());
     else
         backends.globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(store);

@@ -52,6 +52,8 @@ DesktopOffers probeDesktop(const QProcessEnvironment &environment, const wayland
         }
         offers.remoteDesktopPortal =
             portal::offers(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.RemoteDesktop"));
+        offers.globalShortcutsPortal =
+            portal::offers(QDBusConnection::sessionBus(), QStringLiteral("org.freedesktop.portal.GlobalShortcuts"));
         if (offers.session.family == DesktopFamily::Gnome)
             offers.gnomeKeybindings = gnomeKeybindingsWritable();
     }

@@ -128,7 +128,9 @@ DesktopPlan planDesktop(const DesktopOffers &offers)
         break;
     }
     const auto offered = [&offers](const char *name) { return offers.waylandGlobals.contains(QLatin1String(name)); };
-    if (offers.session.family == DesktopFamily::Gnome && offers.gnomeKeybindings)
+    if (offers.globalShortcutsPortal)
+        plan.shortcuts = ShortcutWay::Portal;
+    else if (offers.session.family == DesktopFamily::Gnome && offers.gnomeKeybindings)
         plan.shortcuts = ShortcutWay::GnomeBindings;
     else if (offers.session.family == DesktopFamily::Wlroots)
         plan.shortcuts = ShortcutWay::CompositorBindings;
@@ -177,6 +179,23 @@ QString gnomeAccelerator(const Shortcut &shortcut)
     return text + key;
 }
 
+QString portalTrigger(const Shortcut &shortcut)
+{
+    const QString key = keyName(shortcut);
+    if (key.isEmpty())
+        return {};
+    QStringList parts;
+    if (shortcut.carbonModifiers & Shortcut::control)
+        parts << QStringLiteral("CTRL");
+    if (shortcut.carbonModifiers & Shortcut::option)
+        parts << QStringLiteral("ALT");
+    if (shortcut.carbonModifiers & Shortcut::shift)
+        parts << QStringLiteral("SHIFT");
+    if (shortcut.carbonModifiers & Shortcut::command)
+        parts << QStringLiteral("LOGO");
+    return (parts << key).join(QLatin1Char('+'));
+}
+
 QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const Shortcut *menu, const Shortcut *add)
 {
     QStringList lines{sessionLine(offers.session)};
@@ -185,6 +204,9 @@ QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const
     switch (plan.shortcuts) {
     case ShortcutWay::X11Grab:
         lines << QStringLiteral("Global shortcuts: grabbed on the X display");
+        break;
+    case ShortcutWay::Portal:
+        lines << QStringLiteral("Global shortcuts: the desktop portal's global shortcuts (the desktop asks you once)");
         break;
     case ShortcutWay::GnomeBindings:
         lines << QStringLiteral("Global shortcuts: GNOME custom keybindings that run \"kestrova menu\" and "
@@ -199,7 +221,7 @@ QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const
     case ShortcutWay::DesktopBindings:
         lines << QStringLiteral("Global shortcuts: bindings in the desktop's shortcut settings");
         fix(QStringLiteral("bind \"kestrova menu\" and \"kestrova add\" there (see the README, "
-                           "\"Shortcuts under Wayland\")"));
+                           "\"Wayland sessions\")"));
         break;
     case ShortcutWay::None:
         lines << QStringLiteral("Global shortcuts: none");

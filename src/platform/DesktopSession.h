@@ -29,11 +29,13 @@ struct DesktopOffers
     QStringList waylandGlobals;     // interfaces the compositor offers, empty when none answers
     bool gnomeKeybindings = false;  // GNOME's custom keybindings can be written
     bool remoteDesktopPortal = false; // the desktop portal offers its remote-desktop keyboard
+    bool globalShortcutsPortal = false; // the desktop portal offers global shortcuts
 };
 
 // How each facility is served in a session.
 enum class ShortcutWay {
     X11Grab,            // the program grabs the keys on the X display
+    Portal,             // the desktop portal's global shortcuts, the user's consent asked by the desktop
     GnomeBindings,      // custom keybindings of GNOME run "kestrova menu" / "kestrova add"
     CompositorBindings, // the user binds the commands in the compositor's configuration
     DesktopBindings,    // the user binds the commands in the desktop's shortcut settings
@@ -79,6 +81,8 @@ DesktopPlan planDesktop(const DesktopOffers &offers);
 QStringList compositorBindingLines(const DesktopSession &session, const Shortcut *menu, const Shortcut *add);
 // GNOME's accelerator text of a shortcut, e.g. "<Shift><Super>v"; empty for an unknown key.
 QString gnomeAccelerator(const Shortcut &shortcut);
+// The desktop portal's trigger text of a shortcut, e.g. "SHIFT+LOGO+v"; empty for an unknown key.
+QString portalTrigger(const Shortcut &shortcut);
 
 // What "kestrova doctor" prints: the session, then each facility with the way that serves it
 // and, for what is missing, what to do about it.

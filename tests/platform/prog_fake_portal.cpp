@@ -1,36 +1,53 @@
-// A desktop portal of our own for the portal tests: org.freedesktop.portal.RemoteDesktop on the
-// session bus, answering every request at once, and writing each call it gets to LOG, one line
-// each. FAKE_PORTAL_REFUSE=1: the user refuses at Start. FAKE_PORTAL_TOKEN: the restore token it
-// gives out (default "token-1").
+// A desktop portal of our own for the portal tests, on the session bus: the RemoteDesktop and
+// GlobalShortcuts interfaces, answering every request at once and writing each call it gets to
+// LOG, one line each. FAKE_PORTAL_REFUSE=1: the user refuses (Start, BindShortcuts).
+// FAKE_PORTAL_TOKEN: the restore token it gives out (default "token-1"). The tests play the
+// user's keys through io.kestrova.FakePortal.Press/Release(id) at /io/kestrova/FakePortal.
 //
 // usage: prog_fake_portal LOG
 #include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusContext>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
 #include <QFile>
 #include <QTimer>
 
 namespace {
 
-class Log
+struct Shortcut
 {
-public:
-    explicit Log(const QString &path)
-        : m_file(path)
-    {
-        m_file.open(QIODevice::WriteOnly | QIODevice::Append);
-    }
-    void line(const QString &text)
-    {
-        m_file.write(text.toUtf8() + '\n');
-        m_file.flush();
-    }
-
-private:
-    QFile m_file;
+    QString id;
+    QVariantMap properties;
 };
+using Shortcuts = QList<Shortcut>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Shortcut)
+
+QDBusArgument &operator<<(QDBusArgument &argument, const Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument << shortcut.id << shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument &operator>>(const QDBusArgument &argument, Shortcut &shortcut)
+{
+    argument.beginStructure();
+    argument >> shortcut.id >> shortcut.properties;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 
 QString senderPart(const QString &uniqueName)
 {
@@ -39,90 +56,103 @@ QString senderPart(const QString &uniqueName)
     return sender;
 }
 
-class Session : public QObject
+class Portal : public QDBusVirtualObject
 {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Session")
 public:
-    Session(Log &log, QObject *parent)
-        : QObject(parent)
-        , m_log(log)
+    explicit Portal(const QString &logPath)
+        : m_log(logPath)
     {
+        m_log.open(QIODevice::WriteOnly | QIODevice::Append);
     }
 
-public slots:
-    void Close() { m_log.line(QStringLiteral("Close")); }
+    QString introspect(const QString &) const override { return {}; }
 
-private:
-    Log &m_log;
-};
-
-class RemoteDesktop : public QObject, protected QDBusContext
-{
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.RemoteDesktop")
-    Q_PROPERTY(uint version READ version)
-    Q_PROPERTY(uint AvailableDeviceTypes READ availableDeviceTypes)
-public:
-    explicit RemoteDesktop(Log &log)
-        : m_log(log)
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
     {
-    }
-    uint version() const { return 2; }
-    uint availableDeviceTypes() const { return 7; }
-
-public slots:
-    QDBusObjectPath CreateSession(const QVariantMap &options)
-    {
-        const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
-                                    .arg(senderPart(message().service()),
-                                         options.value(QStringLiteral("session_handle_token")).toString());
-        connection().registerObject(session, new Session(m_log, this), QDBusConnection::ExportAllSlots);
-        m_log.line(QStringLiteral("CreateSession"));
-        return answer(options, 0, {{QStringLiteral("session_handle"), session}});
-    }
-
-    QDBusObjectPath SelectDevices(const QDBusObjectPath &, const QVariantMap &options)
-    {
-        m_log.line(QStringLiteral("SelectDevices types=%1 persist_mode=%2 restore_token=%3")
-                       .arg(options.value(QStringLiteral("types")).toUInt())
-                       .arg(options.value(QStringLiteral("persist_mode")).toUInt())
-                       .arg(options.value(QStringLiteral("restore_token")).toString()));
-        return answer(options, 0, {});
-    }
-
-    QDBusObjectPath Start(const QDBusObjectPath &, const QString &, const QVariantMap &options)
-    {
-        m_log.line(QStringLiteral("Start"));
-        if (qEnvironmentVariable("FAKE_PORTAL_REFUSE") == QLatin1String("1"))
-            return answer(options, 1, {});
-        const QString token = qEnvironmentVariable("FAKE_PORTAL_TOKEN", QStringLiteral("token-1"));
-        return answer(options, 0, {{QStringLiteral("devices"), uint(1)}, {QStringLiteral("restore_token"), token}});
-    }
-
-    void NotifyKeyboardKeysym(const QDBusObjectPath &, const QVariantMap &, int keysym, uint state)
-    {
-        m_log.line(QStringLiteral("key 0x%1 %2").arg(keysym, 0, 16).arg(state ? "down" : "up"));
-    }
-
-private:
-    // The request object's Response, sent after the reply that names it.
-    QDBusObjectPath answer(const QVariantMap &options, uint response, const QVariantMap &results)
-    {
-        const QString request = QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
-                                    .arg(senderPart(message().service()),
+        m_bus = connection;
+        const QString member = message.member();
+        const QVariantList args = message.arguments();
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            return true;
+        }
+        if (message.path() == QLatin1String("/io/kestrova/FakePortal")) {
+            emitShortcutSignal(member == QLatin1String("Press") ? QStringLiteral("Activated") : QStringLiteral("Deactivated"),
+                               args.value(0).toString());
+            connection.send(message.createReply());
+            return true;
+        }
+        if (member == QLatin1String("Close")) {
+            line(QStringLiteral("Close"));
+            connection.send(message.createReply());
+            return true;
+        }
+        if (member == QLatin1String("NotifyKeyboardKeysym")) {
+            line(QStringLiteral("key 0x%1 %2").arg(args.value(2).toInt(), 0, 16).arg(args.value(3).toUInt() ? "down" : "up"));
+            return true;
+        }
+        const QVariantMap options = qdbus_cast<QVariantMap>(args.last());
+        const bool refuse = qEnvironmentVariable("FAKE_PORTAL_REFUSE") == QLatin1String("1");
+        QVariantMap results;
+        uint response = 0;
+        if (member == QLatin1String("CreateSession")) {
+            m_session = QStringLiteral("%1/session/%2/%3")
+                            .arg(portalPath, senderPart(message.service()),
+                                 options.value(QStringLiteral("session_handle_token")).toString());
+            line(message.interface() == QLatin1String("org.freedesktop.portal.GlobalShortcuts")
+                     ? QStringLiteral("CreateSession shortcuts")
+                     : QStringLiteral("CreateSession"));
+            results.insert(QStringLiteral("session_handle"), m_session);
+        } else if (member == QLatin1String("SelectDevices")) {
+            line(QStringLiteral("SelectDevices types=%1 persist_mode=%2 restore_token=%3")
+                     .arg(options.value(QStringLiteral("types")).toUInt())
+                     .arg(options.value(QStringLiteral("persist_mode")).toUInt())
+                     .arg(options.value(QStringLiteral("restore_token")).toString()));
+        } else if (member == QLatin1String("Start")) {
+            line(QStringLiteral("Start"));
+            response = refuse ? 1 : 0;
+            results.insert(QStringLiteral("devices"), uint(1));
+            results.insert(QStringLiteral("restore_token"), qEnvironmentVariable("FAKE_PORTAL_TOKEN", QStringLiteral("token-1")));
+        } else if (member == QLatin1String("BindShortcuts")) {
+            const auto shortcuts = qdbus_cast<Shortcuts>(args.value(1));
+            QStringList described;
+            for (const Shortcut &shortcut : shortcuts)
+                described << shortcut.id + QLatin1Char('=')
+                                 + shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
+            line(QStringLiteral("BindShortcuts ") + described.join(QLatin1Char(' ')));
+            response = refuse ? 1 : 0;
+            results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts));
+        } else {
+            return false;
+        }
+        const QString request = QStringLiteral("%1/request/%2/%3")
+                                    .arg(portalPath, senderPart(message.service()),
                                          options.value(QStringLiteral("handle_token")).toString());
-        QDBusConnection bus = connection();
-        QTimer::singleShot(0, this, [bus, request, response, results]() mutable {
-            QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
-                                                             QStringLiteral("Response"));
-            signal << response << results;
-            bus.send(signal);
-        });
-        return QDBusObjectPath(request);
+        connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+        QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                         QStringLiteral("Response"));
+        signal << response << results;
+        connection.send(signal);
+        return true;
     }
 
-    Log &m_log;
+private:
+    void line(const QString &text)
+    {
+        m_log.write(text.toUtf8() + '\n');
+        m_log.flush();
+    }
+
+    void emitShortcutSignal(const QString &name, const QString &id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), name);
+        signal << QVariant::fromValue(QDBusObjectPath(m_session)) << id << quint64(0) << QVariantMap{};
+        m_bus.send(signal);
+    }
+
+    QFile m_log;
+    QString m_session;
+    QDBusConnection m_bus = QDBusConnection::sessionBus();
 };
 
 } // namespace
@@ -132,14 +162,13 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     if (argc < 2)
         return 2;
-    Log log(QString::fromLocal8Bit(argv[1]));
-    RemoteDesktop remoteDesktop(log);
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<Shortcuts>();
+    Portal portal(QString::fromLocal8Bit(argv[1]));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), &remoteDesktop,
-                       QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties);
+    bus.registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &portal, QDBusConnection::SubPath);
+    bus.registerVirtualObject(QStringLiteral("/io/kestrova/FakePortal"), &portal);
     if (!bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop")))
         return 1;
     return QCoreApplication::exec();
 }
-
-#include "prog_fake_portal.moc"

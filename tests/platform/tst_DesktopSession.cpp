@@ -113,6 +113,12 @@ private slots:
         QTest::newRow("virtual keyboard before the portal: nothing to consent to")
             << swayPortal << int(ShortcutWay::CompositorBindings) << int(PasteWay::VirtualKeyboard)
             << int(ClipboardWay::X11Selection) << int(PanelWay::FocusedWindow);
+        DesktopOffers plasma = waylandOffers("KDE", {dataControl});
+        plasma.globalShortcutsPortal = true;
+        plasma.remoteDesktopPortal = true;
+        QTest::newRow("Plasma 5.27+: the portal's shortcuts and keyboard, data control")
+            << plasma << int(ShortcutWay::Portal) << int(PasteWay::RemoteDesktop) << int(ClipboardWay::DataControl)
+            << int(PanelWay::FocusedWindow);
         QTest::newRow("GNOME without its settings schema")
             << waylandOffers("GNOME", {}) << int(ShortcutWay::DesktopBindings) << int(PasteWay::None)
             << int(ClipboardWay::X11Selection) << int(PanelWay::FocusedWindow);

@@ -1,4 +1,7 @@
 #include "platform/KeyStroke.h"
+#include "platform/Preferences.h"
+#include "platform/ShortcutStore.h"
+#include "platform/wayland/PortalGlobalShortcuts.h"
 #include "platform/wayland/RemoteDesktopKeySynthesizer.h"
 
 #include <QDBusConnectionInterface>
@@ -10,9 +13,9 @@
 
 using namespace kestrova;
 
-// The paste through the desktop portal's remote-desktop keyboard, against a portal of our own
-// (prog_fake_portal) on a private bus.
-class TestRemoteDesktopPortal : public QObject
+// The desktop portal's remote-desktop keyboard (the paste) and global shortcuts, against a portal
+// of our own (prog_fake_portal) on a private bus.
+class TestDesktopPortal : public QObject
 {
     Q_OBJECT
 private slots:
@@ -24,12 +27,15 @@ private slots:
     void nextStartRestoresTheConsent();
     void refusedConsentTypesNothing();
     void portalThatVanishesAndComesBack();
+    void shortcutsBoundAndDelivered();
+    void changedShortcutBoundAgain();
 
 private:
     void startPortal(const QStringList &environment = {});
     void stopPortal();
     QStringList log() const;
     QStringList keyLines() const;
+    void userPresses(const QString &member, const QString &id);
     RestoreTokenStore tokens() { return {[this] { return m_token; }, [this](const QString &t) { m_token = t; }}; }
 
     QProcess m_daemon;
@@ -40,7 +46,7 @@ private:
     std::optional<QString> m_token;
 };
 
-void TestRemoteDesktopPortal::initTestCase()
+void TestDesktopPortal::initTestCase()
 {
     m_daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                                    QStringLiteral("--print-address=1")});
@@ -51,7 +57,7 @@ void TestRemoteDesktopPortal::initTestCase()
     QVERIFY(m_bus->isConnected());
 }
 
-void TestRemoteDesktopPortal::cleanupTestCase()
+void TestDesktopPortal::cleanupTestCase()
 {
     m_bus.reset();
     QDBusConnection::disconnectFromBus(QStringLiteral("portal-test"));
@@ -59,18 +65,18 @@ void TestRemoteDesktopPortal::cleanupTestCase()
     m_daemon.waitForFinished();
 }
 
-void TestRemoteDesktopPortal::init()
+void TestDesktopPortal::init()
 {
     m_token.reset();
     QFile::remove(m_dir.filePath(QStringLiteral("portal.log")));
 }
 
-void TestRemoteDesktopPortal::cleanup()
+void TestDesktopPortal::cleanup()
 {
     stopPortal();
 }
 
-void TestRemoteDesktopPortal::startPortal(const QStringList &environment)
+void TestDesktopPortal::startPortal(const QStringList &environment)
 {
     m_portal = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -86,7 +92,7 @@ void TestRemoteDesktopPortal::startPortal(const QStringList &environment)
                              10000);
 }
 
-void TestRemoteDesktopPortal::stopPortal()
+void TestDesktopPortal::stopPortal()
 {
     if (!m_portal)
         return;
@@ -95,7 +101,7 @@ void TestRemoteDesktopPortal::stopPortal()
     m_portal.reset();
 }
 
-QStringList TestRemoteDesktopPortal::log() const
+QStringList TestDesktopPortal::log() const
 {
     QFile file(m_dir.filePath(QStringLiteral("portal.log")));
     if (!file.open(QIODevice::ReadOnly))
@@ -103,14 +109,14 @@ QStringList TestRemoteDesktopPortal::log() const
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
-QStringList TestRemoteDesktopPortal::keyLines() const
+QStringList TestDesktopPortal::keyLines() const
 {
     return log().filter(QRegularExpression(QStringLiteral("^key ")));
 }
 
 // The session is opened for the keyboard, to persist, and its token kept; a paste goes out as
 // Ctrl down, V down, Ctrl up, V up, so no modifier stays down and the key-up carries none.
-void TestRemoteDesktopPortal::firstStartAsksOnceAndTypes()
+void TestDesktopPortal::firstStartAsksOnceAndTypes()
 {
     startPortal();
     RemoteDesktopKeySynthesizer synthesizer(*m_bus, tokens());
@@ -127,7 +133,7 @@ void TestRemoteDesktopPortal::firstStartAsksOnceAndTypes()
 
 // A paste asked for while the session starts waits for it; the kept token goes with the
 // request, and the portal's new one replaces it.
-void TestRemoteDesktopPortal::nextStartRestoresTheConsent()
+void TestDesktopPortal::nextStartRestoresTheConsent()
 {
     m_token = QStringLiteral("token-1");
     startPortal({QStringLiteral("FAKE_PORTAL_TOKEN=token-2")});
@@ -141,7 +147,7 @@ void TestRemoteDesktopPortal::nextStartRestoresTheConsent()
                                       "key 0xffe3 up", "key 0x76 up"}));
 }
 
-void TestRemoteDesktopPortal::refusedConsentTypesNothing()
+void TestDesktopPortal::refusedConsentTypesNothing()
 {
     startPortal({QStringLiteral("FAKE_PORTAL_REFUSE=1")});
     RemoteDesktopKeySynthesizer synthesizer(*m_bus, tokens());
@@ -157,7 +163,7 @@ void TestRemoteDesktopPortal::refusedConsentTypesNothing()
 
 // A paste while the portal is gone is not typed (the caller tells the user); a portal that
 // comes back gets the kept consent and the session works again.
-void TestRemoteDesktopPortal::portalThatVanishesAndComesBack()
+void TestDesktopPortal::portalThatVanishesAndComesBack()
 {
     startPortal();
     RemoteDesktopKeySynthesizer synthesizer(*m_bus, tokens());
@@ -177,5 +183,59 @@ void TestRemoteDesktopPortal::portalThatVanishesAndComesBack()
     QTRY_COMPARE(posted.size(), 1);
 }
 
-QTEST_MAIN(TestRemoteDesktopPortal)
-#include "tst_RemoteDesktopPortal.moc"
+void TestDesktopPortal::userPresses(const QString &member, const QString &id)
+{
+    QDBusMessage press = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                        QStringLiteral("/io/kestrova/FakePortal"),
+                                                        QStringLiteral("io.kestrova.FakePortal"), member);
+    press << id;
+    QCOMPARE(m_bus->call(press).type(), QDBusMessage::ReplyMessage);
+}
+
+// Both shortcuts go to the desktop in one binding, with their triggers; the desktop's
+// activations reach the key-down and key-up handlers.
+void TestDesktopPortal::shortcutsBoundAndDelivered()
+{
+    startPortal();
+    Preferences preferences;
+    ShortcutStore store(preferences);
+    store.define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+    store.define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
+    PortalGlobalShortcuts portalShortcuts(*m_bus, store);
+    int opened = 0, added = 0;
+    portalShortcuts.onKeyDown(shortcuts::contextHotKey, [&] { ++opened; });
+    portalShortcuts.onKeyUp(shortcuts::addHotKey, [&] { ++added; });
+    QTRY_VERIFY(portalShortcuts.isBound());
+    QCOMPARE(log(), (QStringList{"CreateSession shortcuts", "BindShortcuts addHotKey=SHIFT+LOGO+c contextHotKey=SHIFT+LOGO+v"}));
+
+    userPresses(QStringLiteral("Press"), shortcuts::contextHotKey);
+    QTRY_COMPARE(opened, 1);
+    userPresses(QStringLiteral("Press"), shortcuts::addHotKey);
+    userPresses(QStringLiteral("Release"), shortcuts::addHotKey);
+    QTRY_COMPARE(added, 1);
+    QCOMPARE(opened, 1);
+}
+
+// A shortcut recorded in the settings is bound again, in a new session (the old one closed); a
+// cleared one leaves the binding.
+void TestDesktopPortal::changedShortcutBoundAgain()
+{
+    startPortal();
+    Preferences preferences;
+    ShortcutStore store(preferences);
+    store.define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+    store.define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
+    PortalGlobalShortcuts portalShortcuts(*m_bus, store);
+    portalShortcuts.onKeyDown(shortcuts::contextHotKey, [] {});
+    portalShortcuts.onKeyUp(shortcuts::addHotKey, [] {});
+    QTRY_VERIFY(portalShortcuts.isBound());
+
+    store.setShortcut(shortcuts::contextHotKey, Shortcut{96, Shortcut::control | Shortcut::option});
+    store.setShortcut(shortcuts::addHotKey, std::nullopt);
+    QTRY_COMPARE(log().size(), 5);
+    QCOMPARE(log().mid(2), (QStringList{"Close", "CreateSession shortcuts", "BindShortcuts contextHotKey=CTRL+ALT+F5"}));
+    QTRY_VERIFY(portalShortcuts.isBound());
+}
+
+QTEST_MAIN(TestDesktopPortal)
+#include "tst_DesktopPortal.moc"
