@@ -36,11 +36,11 @@ void TestPasteMenuHost::pasteThatCannotBeTypedIsReported()
     bool presented = false;
     MemoryPanelKeyboard keyboard;
     MemoryCompositor compositor;
-    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard, compositor);
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
     UnavailableKeySynthesizer synthesizer;
     MemoryActiveWindow activeWindow;
     int addWindows = 0;
-    PasteMenuHost host({panel, synthesizer, activeWindow, {}, [&] { ++addWindows; }, {}, {}});
+    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, {}, [&] { ++addWindows; }, {}, {}});
     QSignalSpy notPasted(&host, &PasteMenuHost::pasteNotPosted);
     QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
 
@@ -62,11 +62,11 @@ void TestPasteMenuHost::focusedPanelOpensCentred()
     bool presented = false;
     FocusingPanelKeyboard keyboard;
     MemoryCompositor compositor;
-    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard, compositor);
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
     QCOMPARE(panel.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     MemoryKeySynthesizer synthesizer;
     MemoryActiveWindow activeWindow;
-    PasteMenuHost host({panel, synthesizer, activeWindow, {}, {}, {}, {}});
+    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, {}, {}, {}, {}});
     QCursor::setPos(5, 5);
     host.openPasteMenu();
     QCOMPARE(keyboard.grabs().size(), 1);

@@ -82,6 +82,20 @@ private:
     QSocketNotifier m_notifier;
 };
 
+// Ends a watch of the pasteboard when destroyed.
+class WatchHandle : public QObject
+{
+public:
+    explicit WatchHandle(std::function<void()> end)
+        : m_end(std::move(end))
+    {
+    }
+    ~WatchHandle() override { m_end(); }
+
+private:
+    std::function<void()> m_end;
+};
+
 } // namespace
 
 // One type of the selection coming through a pipe from its owner.
@@ -238,8 +252,12 @@ void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1 *offer)
     const Offer *current = offer ? findOffer(offer) : nullptr;
     if (!current)
         return takeContents(std::nullopt, false);
-    if (current->mimeTypes.contains(QLatin1String(ownMimeType)))
-        return; // our own write, already counted
+    if (current->mimeTypes.contains(QLatin1String(ownMimeType))) {
+        // Our own write, already counted; told now that it is the selection.
+        if (m_changed)
+            m_changed(PasteboardChange{m_text, false});
+        return;
+    }
     const auto textType = std::find_if(std::begin(textMimeTypes), std::end(textMimeTypes), [current](const char *type) {
         return current->mimeTypes.contains(QLatin1String(type));
     });
@@ -298,7 +316,14 @@ void WaylandPasteboard::takeContents(std::optional<QString> text, bool secret)
     m_text = std::move(text);
     m_secret = secret;
     ++m_changeCount;
-    emit changed();
+    if (m_changed)
+        m_changed(PasteboardChange{m_text, m_secret});
+}
+
+std::unique_ptr<QObject> WaylandPasteboard::watchChanges(ChangeHandler changed)
+{
+    m_changed = std::move(changed);
+    return std::make_unique<WatchHandle>([this] { m_changed = nullptr; });
 }
 
 void WaylandPasteboard::clearContents()

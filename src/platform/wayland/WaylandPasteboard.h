@@ -23,7 +23,7 @@ class Connection;
 // The clipboard through the compositor's data control protocol (wlroots compositors, KDE): it
 // hears every copy, Wayland-native ones included, and reads it without a window of ours having
 // the focus. Each new selection is read whole (with the password manager's secret hint) before
-// the change count moves, so the poll finds the text ready; our own writes are served from here.
+// the change count moves and the change is told; our own writes are served from here.
 class WaylandPasteboard : public QObject, public Pasteboard
 {
     Q_OBJECT
@@ -37,13 +37,11 @@ public:
     bool isSecret() const override { return m_secret; }
     void clearContents() override;
     void setString(const QString &text) override;
+    // Every change, our own writes included (once the compositor has taken them), with its text.
+    std::unique_ptr<QObject> watchChanges(ChangeHandler changed) override;
 
     // The largest text read from another program; a larger one counts as no text.
     static constexpr qint64 maxTextBytes = 64 * 1024 * 1024;
-
-signals:
-    // New contents arrived and were read (not sent for our own writes).
-    void changed();
 
 private:
     struct Offer
@@ -87,6 +85,7 @@ private:
     qint64 m_changeCount = 0;
     std::optional<QString> m_text;
     bool m_secret = false;
+    ChangeHandler m_changed;
 };
 
 } // namespace kestrova
