@@ -312,6 +312,7 @@ private slots:
             files.insert(it.key(), it.value());
         files.remove(dir + QStringLiteral("/seg-900.jsonl"));
         files.remove(dir + QStringLiteral("/seg-901.jsonl"));
+        m_time += ContainerMirror::failedRereadMs; // a file mended at the same size is read again after a while
         QVERIFY(b.sync().ok);
         QCOMPARE(b.local.canonicalDump(), a.local.canonicalDump());
     }

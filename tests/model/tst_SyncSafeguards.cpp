@@ -10,6 +10,8 @@
 
 #include <QTest>
 
+#include <zlib.h>
+
 #include <memory>
 
 using namespace kestrova;
@@ -76,6 +78,54 @@ QString strangerFile(const QString &name)
 bool mentions(const QStringList &warnings, const QString &text)
 {
     return std::any_of(warnings.begin(), warnings.end(), [&](const QString &warning) { return warning.contains(text); });
+}
+
+// Counts what the mirror reads, as a file-sync engine's folder would see it read.
+class CountingTransport final : public SyncTransport
+{
+public:
+    explicit CountingTransport(MemoryTransport &inner) : m_inner(inner) {}
+
+    SyncResult<std::vector<RemoteEntry>> list(const QString &dir) override { return m_inner.list(dir); }
+    SyncResult<QByteArray> read(const QString &path, qint64 offset, qint64 maxBytes) override
+    {
+        ++reads;
+        auto data = m_inner.read(path, offset, maxBytes);
+        bytes += data ? data.value().size() : 0;
+        return data;
+    }
+    SyncFailure write(const QString &path, const QByteArray &data) override { return m_inner.write(path, data); }
+    SyncFailure remove(const QString &path) override { return m_inner.remove(path); }
+
+    int reads = 0;
+    qint64 bytes = 0;
+
+private:
+    MemoryTransport &m_inner;
+};
+
+// `inflated` zero bytes, gzip-compressed about a thousandfold.
+QByteArray gzipBomb(qint64 inflated)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    QByteArray zeros(1024 * 1024, '\0');
+    QByteArray out;
+    char buffer[64 * 1024];
+    for (qint64 left = inflated; left > 0;) {
+        const qint64 now = std::min<qint64>(left, zeros.size());
+        left -= now;
+        stream.next_in = reinterpret_cast<Bytef *>(zeros.data());
+        stream.avail_in = static_cast<uInt>(now);
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+            out.append(buffer, static_cast<qsizetype>(sizeof buffer - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
 }
 
 } // namespace
@@ -236,6 +286,58 @@ private slots:
         QVERIFY(later.sync().ok);
         QCOMPARE(later.local.records().size(), library);
         QCOMPARE(later.content(QStringLiteral("s00")), QStringLiteral("text 0"));
+    }
+
+    void hostileFoldersCostOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a gzip bomb for a snapshot") << "bomb";
+        QTest::newRow("a segment of garbage") << "garbage";
+        QTest::newRow("10,000 tiny segments") << "tiny";
+    }
+
+    // A bad file is read once until it changes, a cycle reads a bounded amount, the status
+    // keeps naming the bad file, and nothing is kept of files or devices that are gone.
+    void hostileFoldersCostOnce()
+    {
+        QFETCH(QString, kind);
+        CountingTransport counting(*m_target);
+        Device here(counting, m_time);
+        const int files = kind == QLatin1String("tiny") ? 10'000 : 1;
+        if (kind == QLatin1String("bomb")) {
+            m_target->files()[strangerFile(layout::snapshotName({m_time, 0}))] = gzipBomb(maxSnapshotBytes + 1024 * 1024);
+        } else {
+            for (int i = 1; i <= files; ++i)
+                m_target->files()[strangerFile(layout::segmentName(i))] = "0000000000000000 {}\n";
+        }
+        int cycles = 0;
+        ContainerMirror::Report report;
+        do {
+            report = here.sync();
+            QVERIFY(report.ok);
+            QVERIFY(counting.reads <= ContainerMirror::maxFilesPerCycle * (cycles + 1) + 2 * (cycles + 1));
+            ++cycles;
+        } while (report.more && cycles < 200);
+        QCOMPARE(cycles, (files + ContainerMirror::maxFilesPerCycle - 1) / ContainerMirror::maxFilesPerCycle);
+        const int reads = counting.reads;
+        report = here.sync();
+        QVERIFY(!report.more);
+        QVERIFY(!report.warnings.isEmpty()); // still named, without being read again
+        QVERIFY2(counting.reads - reads <= 2, qPrintable(QString::number(counting.reads - reads))); // the device files
+        QCOMPARE(here.mirror->state().cursors.value(stranger).size(), 0);
+
+        if (kind == QLatin1String("garbage")) {
+            // Once it changes, it is read again.
+            m_target->files()[strangerFile(layout::segmentName(1))] =
+                lines({contentLine(1, m_time, QStringLiteral("s1"), QStringLiteral("mended"))});
+            QVERIFY(here.sync().warnings.isEmpty());
+            QCOMPARE(here.content(QStringLiteral("s1")), QStringLiteral("mended"));
+        }
+        for (auto it = m_target->files().begin(); it != m_target->files().end();)
+            it = it.key().startsWith(layout::deviceDir(container, stranger)) ? m_target->files().erase(it) : std::next(it);
+        report = here.sync();
+        QVERIFY(report.warnings.isEmpty());
+        QVERIFY(!here.mirror->state().cursors.contains(stranger));
     }
 
 private:

@@ -336,6 +336,9 @@ bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, Repo
     std::vector<Revision> revisions;
     bool placesChanged = false;
     const std::vector<RemoteEntry> &devices = entries.value();
+    forgetVanishedDevices(devices);
+    m_filesRead = 0;
+    m_bytesRead = 0;
     int done = 0;
     for (const RemoteEntry &entry : devices) {
         if (entry.isDir && layout::isDeviceId(entry.name) && entry.name != m_state.identity.device)
@@ -360,7 +363,7 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
         return;
     }
     std::map<std::int64_t, qint64> segments;
-    std::vector<std::pair<Hlc, QString>> snapshots;
+    std::vector<std::tuple<Hlc, QString, qint64>> snapshots;
     for (const RemoteEntry &entry : entries.value()) {
         if (entry.isDir)
             continue;
@@ -374,12 +377,19 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
         } else if (auto first = layout::segmentFirstSeq(entry.name)) {
             segments.emplace(*first, entry.size);
         } else if (auto clock = layout::snapshotClock(entry.name)) {
-            snapshots.emplace_back(*clock, entry.name);
+            snapshots.emplace_back(*clock, entry.name, entry.size);
         }
     }
     auto &cursors = m_state.cursors[device];
     for (auto it = cursors.begin(); it != cursors.end();)
         it = segments.count(it.key()) == 0 ? cursors.erase(it) : std::next(it);
+    QSet<QString> listed;
+    for (const RemoteEntry &entry : entries.value())
+        listed.insert(entry.name);
+    for (auto it = m_failed.begin(); it != m_failed.end();) {
+        const bool gone = it.key().startsWith(dir + QLatin1Char('/')) && !listed.contains(it.key().mid(dir.size() + 1));
+        it = gone ? m_failed.erase(it) : std::next(it);
+    }
     // Read first, merge after: a batch that deletes much of the library waits for the user,
     // and is then read again from where it began.
     const auto readFrom = std::make_tuple(cursors, m_state.contiguous.value(device), m_state.appliedSnapshots.value(device));
@@ -428,21 +438,36 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
 }
 
 std::optional<Snapshot> ContainerMirror::coveringSnapshot(const QString &device,
-                                                          std::vector<std::pair<Hlc, QString>> snapshots,
+                                                          std::vector<std::tuple<Hlc, QString, qint64>> snapshots,
                                                           const std::map<std::int64_t, qint64> &segments, Report &report)
 {
     // A device new to us, or a hole before data we have (segments compacted away before we read
     // them, or not delivered yet): a snapshot covers it, the newest readable one first.
     const QString dir = layout::deviceDir(containerName(m_entity), device);
     std::sort(snapshots.rbegin(), snapshots.rend());
-    for (const auto &[clock, name] : snapshots) {
+    for (const auto &[clock, name, size] : snapshots) {
         if (name == m_state.appliedSnapshots.value(device))
             break;
-        auto data = m_transport.read(joined(dir, name), 0, layout::maxRemoteFileBytes);
+        const QString path = joined(dir, name);
+        if (seenFailing(path, size, report))
+            continue;
+        if (size > layout::maxRemoteFileBytes) {
+            failed(path, size,
+                   QStringLiteral("A file in another device's sync folder is too large to be Kestrova's (%1 of %2); it "
+                                  "was skipped.").arg(name, device),
+                   report);
+            continue;
+        }
+        if (!withinBudget(size, report))
+            return std::nullopt;
+        auto data = m_transport.read(path, 0, size);
         auto snapshot = data ? decodeSnapshot(data.value(), device) : std::nullopt;
         if (!snapshot) {
-            report.warnings.append(QStringLiteral("A snapshot that another device wrote could not be read; an older one or "
-                                                  "its other files are used instead."));
+            // An unreadable snapshot (a gzip bomb among them) is not inflated again until it changes.
+            failed(path, size,
+                   QStringLiteral("A snapshot that another device wrote could not be read (%1 of %2); an older one or "
+                                  "its other files are used instead.").arg(name, device),
+                   report);
             continue;
         }
         if (const Hlc newest = newestStamp(snapshot->state); isAhead(newest)) {
@@ -525,6 +550,22 @@ void ContainerMirror::decide(const QString &device, bool apply)
     m_decisions.insert(device, apply);
 }
 
+void ContainerMirror::forgetVanishedDevices(const std::vector<RemoteEntry> &devices)
+{
+    // What we read of a device that is gone is of no more use; its records stay (absence
+    // deletes nothing), and a device folder that comes back is read again from the start.
+    QSet<QString> present;
+    for (const RemoteEntry &entry : devices)
+        present.insert(entry.name);
+    for (auto it = m_state.cursors.begin(); it != m_state.cursors.end();)
+        it = present.contains(it.key()) ? std::next(it) : m_state.cursors.erase(it);
+    const QString devicesDir = layout::devicesDir(containerName(m_entity)) + QLatin1Char('/');
+    for (auto it = m_failed.begin(); it != m_failed.end();) {
+        const QString device = it.key().mid(devicesDir.size()).section(QLatin1Char('/'), 0, 0);
+        it = present.contains(device) ? std::next(it) : m_failed.erase(it);
+    }
+}
+
 bool ContainerMirror::advanceContiguous(const QString &device, const std::map<std::int64_t, qint64> &segments)
 {
     std::int64_t through = m_state.contiguous.value(device);
@@ -545,20 +586,27 @@ bool ContainerMirror::advanceContiguous(const QString &device, const std::map<st
 void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq, qint64 size, DeviceBatch &batch,
                                     Report &report)
 {
-    SegmentCursor &cursor = m_state.cursors[device][firstSeq];
+    // A cursor only for a segment that gave good lines: garbage files leave nothing to keep.
+    SegmentCursor cursor = m_state.cursors.value(device).value(firstSeq);
     if (size == cursor.end)
         return; // change is seen by size and name, never by modification time
+    const QString path = joined(layout::deviceDir(containerName(m_entity), device), layout::segmentName(firstSeq));
+    if (seenFailing(path, size, report))
+        return;
     if (size > layout::maxRemoteFileBytes) {
-        report.warnings.append(QStringLiteral("A file in another device's sync folder is too large to be Kestrova's; it "
-                                              "was skipped."));
+        failed(path, size,
+               QStringLiteral("A file in another device's sync folder is too large to be Kestrova's (%1 of %2); it "
+                              "was skipped.").arg(layout::segmentName(firstSeq), device),
+               report);
         return;
     }
-    const QString path = joined(layout::deviceDir(containerName(m_entity), device), layout::segmentName(firstSeq));
+    if (!withinBudget(size, report))
+        return;
     qint64 base = 0;
     qsizetype skip = 0;
     QByteArray data;
     if (cursor.end > 0 && size > cursor.end) {
-        auto tail = m_transport.read(path, cursor.lineStart, -1);
+        auto tail = m_transport.read(path, cursor.lineStart, size - cursor.lineStart);
         if (!tail) {
             report.warnings.append(tail.error().message);
             return;
@@ -572,7 +620,7 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
         }
     }
     if (base == 0) {
-        auto whole = m_transport.read(path, 0, -1);
+        auto whole = m_transport.read(path, 0, size);
         if (!whole) {
             report.warnings.append(whole.error().message);
             return;
@@ -595,14 +643,52 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
         }
         batch.lines.push_back(line);
     }
-    if (read.stop != ReadStop::End && read.stop != ReadStop::Torn)
-        report.warnings.append(QStringLiteral("A file that another device wrote arrived damaged; the changes after the "
-                                              "damage come with that device's next snapshot."));
     cursor.lastSeq = lastSeq;
     if (kept > 0) {
         const qsizetype start = kept > 1 ? read.lineEnds[kept - 2] : skip;
         cursor = {base + start, data.mid(start, lineChecksumChars), base + read.lineEnds[kept - 1], lastSeq};
     }
+    if (lastSeq > 0)
+        m_state.cursors[device][firstSeq] = cursor;
+    // A bad or cut-short line (or an empty file) is read again only once the file changes.
+    if (kept == read.lines.size() && read.stop != ReadStop::End) {
+        failed(path, size,
+               read.stop == ReadStop::Torn
+                   ? QString()
+                   : QStringLiteral("A file that another device wrote arrived damaged (%1 of %2); the changes after "
+                                    "the damage come with that device's next snapshot.").arg(layout::segmentName(firstSeq), device),
+               report);
+    }
+}
+
+bool ContainerMirror::seenFailing(const QString &path, qint64 size, Report &report)
+{
+    // A file mended in place at the same size is seen after a while.
+    const auto found = m_failed.constFind(path);
+    if (found == m_failed.cend() || found->size != size || m_local.wallMs() - found->at >= failedRereadMs)
+        return false;
+    if (!found->warning.isEmpty())
+        report.warnings.append(found->warning); // still bad: the status keeps saying so
+    return true;
+}
+
+void ContainerMirror::failed(const QString &path, qint64 size, const QString &warning, Report &report)
+{
+    m_failed.insert(path, {size, m_local.wallMs(), warning});
+    if (!warning.isEmpty())
+        report.warnings.append(warning);
+}
+
+bool ContainerMirror::withinBudget(qint64 bytes, Report &report)
+{
+    // A cycle reads a bounded amount (the first file whatever its size); the rest comes next.
+    if (m_filesRead > 0 && (m_filesRead >= maxFilesPerCycle || m_bytesRead + bytes > maxBytesPerCycle)) {
+        report.more = true;
+        return false;
+    }
+    ++m_filesRead;
+    m_bytesRead += bytes;
+    return true;
 }
 
 bool ContainerMirror::isAhead(const Hlc &hlc)

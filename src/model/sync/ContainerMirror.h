@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace kestrova::sync {
 
@@ -31,7 +32,13 @@ public:
         int linesExported = 0;
         bool retry = false;      // the user saved while we merged; run again soon
         QList<HeldDeletions> held; // remote deletions waiting for the user's word
+        bool more = false;       // files were left for the next cycle: run again soon
     };
+    // What one cycle reads at most; the rest waits for the next cycle.
+    static constexpr int maxFilesPerCycle = 1000;
+    static constexpr qint64 maxBytesPerCycle = 64 * 1024 * 1024;
+    // A file that failed is read again when its size changes, or after this long.
+    static constexpr std::int64_t failedRereadMs = 5 * 60'000;
     // A remote batch deleting at least this many records, and more than a quarter of the
     // library, waits until the user applies or refuses it.
     static constexpr int minHeldDeletions = 10;
@@ -85,9 +92,14 @@ private:
     };
     enum class Verdict { Merge, Hold, Refuse };
     void importSegment(const QString &device, std::int64_t firstSeq, qint64 size, DeviceBatch &batch, Report &report);
-    std::optional<Snapshot> coveringSnapshot(const QString &device, std::vector<std::pair<Hlc, QString>> snapshots,
+    std::optional<Snapshot> coveringSnapshot(const QString &device, std::vector<std::tuple<Hlc, QString, qint64>> snapshots,
                                              const std::map<std::int64_t, qint64> &segments, Report &report);
     QSet<QString> deletionsIn(const DeviceBatch &batch) const;
+    // A remote file that failed at this size: not read again (its warning still reported).
+    bool seenFailing(const QString &path, qint64 size, Report &report);
+    void failed(const QString &path, qint64 size, const QString &warning, Report &report);
+    bool withinBudget(qint64 bytes, Report &report);
+    void forgetVanishedDevices(const std::vector<RemoteEntry> &devices);
     Verdict verdictOn(const QString &device, const QSet<QString> &deletions, Report &report);
     static void withoutDeletions(DeviceBatch &batch, const QSet<QString> &ids);
     // Moves the device's contiguous mark over the segments read; false when a hole remains.
@@ -115,6 +127,15 @@ private:
     Hlc m_seen; // newest remote clock merged in this cycle
     QHash<QString, bool> m_decisions; // device → apply (true) or refuse its held deletions
     QSet<QString> m_revive;           // records whose deletion the user refused: written alive again
+    struct FailedFile
+    {
+        qint64 size = 0;
+        std::int64_t at = 0; // wall clock of the failed read
+        QString warning;     // empty for a file cut short, which is no fault
+    };
+    QHash<QString, FailedFile> m_failed; // remote path → how it failed, until its size changes
+    int m_filesRead = 0;                 // in this cycle
+    qint64 m_bytesRead = 0;
 };
 
 } // namespace kestrova::sync

@@ -19,6 +19,8 @@ constexpr int folderPollMs = 30'000;
 constexpr int webDavPollMs = 45'000;
 constexpr int watchDebounceMs = 500;
 constexpr int retryNowMs = 100;
+constexpr int moreToReadMs = 1000; // a cycle left files unread: the next one takes them
+constexpr int maxLoggedPerCycle = 10;
 constexpr int maxBackoffMs = 5 * 60'000;
 
 // Tests shorten the poll with KESTROVA_SYNC_POLL_MS; users never need to.
@@ -160,16 +162,16 @@ void MirrorWorker::cycle()
     emit reported(m_status);
     bool ok = true;
     bool again = false;
+    bool more = false;
     QList<HeldDeletions> held;
     QString error;
     bool newer = false;
     QStringList warnings;
     for (Container &container : m_containers) {
         const ContainerMirror::Report report = container.mirror->runCycle();
-        for (const QString &warning : report.warnings)
-            qWarning("sync: %s", qPrintable(warning));
         warnings += report.warnings;
         again = again || report.retry;
+        more = more || report.more;
         held += report.held;
         newer = newer || report.newerFormat;
         if (!report.ok) {
@@ -180,6 +182,7 @@ void MirrorWorker::cycle()
     m_status.syncing = false;
     m_status.newerFormat = newer;
     m_status.held = held;
+    logOnce(warnings);
     m_status.progressDone = m_status.progressTotal = 0;
     if (ok) {
         // A success ends the back-off: saves go out after the usual short delay again.
@@ -188,14 +191,31 @@ void MirrorWorker::cycle()
         m_status.error.clear();
         m_status.warnings = warnings;
         m_status.lastSync = QDateTime::currentDateTime();
-        if (again)
-            m_retry->start(retryNowMs);
+        if (again || more)
+            m_retry->start(again ? retryNowMs : moreToReadMs);
         watchTarget();
     } else {
         m_status.error = error;
         scheduleRetry();
     }
     emit reported(m_status);
+}
+
+void MirrorWorker::logOnce(const QStringList &warnings)
+{
+    // A bad file is reported at every cycle; the log says so once, and again only after it
+    // was gone for a cycle.
+    const QSet<QString> current(warnings.cbegin(), warnings.cend());
+    int logged = 0;
+    for (const QString &warning : current) {
+        if (m_logged.contains(warning))
+            continue;
+        if (++logged <= maxLoggedPerCycle)
+            qWarning("sync: %s", qPrintable(warning));
+    }
+    if (logged > maxLoggedPerCycle)
+        qWarning("sync: and %d more bad files", logged - maxLoggedPerCycle);
+    m_logged = current;
 }
 
 void MirrorWorker::scheduleRetry()

@@ -47,6 +47,7 @@ private:
     void forgetExportedChanges();
     void watchTarget();
     void scheduleRetry();
+    void logOnce(const QStringList &warnings);
     QString machine() const;
 
     PersistenceController &m_controller;
@@ -59,6 +60,7 @@ private:
     QFileSystemWatcher *m_watcher = nullptr;
     SyncStatus m_status;
     int m_failures = 0;
+    QSet<QString> m_logged; // warnings of the last cycle, already in the log
 };
 
 } // namespace kestrova::sync
