@@ -223,9 +223,12 @@ visible_window_geometry() {
 open_tray_menu() {
   local icon attempt; icon=$(tray_icon_window kestrova)
   [ -n "$icon" ] || fail "no tray icon to click"
-  for attempt in 1 2 3 4 5; do
+  wait_for 10 window_viewable "$icon" || fail "the tray host did not show the icon"
+  # A slow opening (a sanitizer build under load) takes more than a second; a click while the
+  # menu is on its way closes it again, so each click waits long enough for the window.
+  for attempt in 1 2 3; do
     xdotool mousemove --window "$icon" 4 4 click 1
-    if wait_for 1 visible_window_geometry kestrova 252; then
+    if wait_for 5 visible_window_geometry kestrova 252; then
       TRAY_MENU=$(visible_window_geometry kestrova 252)
       return 0
     fi
