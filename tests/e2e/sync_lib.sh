@@ -31,6 +31,7 @@ stop_both() {
 }
 b_lists() { b snippets | grep -qx "$1"; }
 b_history_has() { b history | grep -q "$1"; }
+b_synced() { b sync status | grep -q 'Last synced'; }
 a_lists() { "$KESTROVA_BIN" snippets | grep -qx "$1"; }
 
 # The whole round: a snippet added in A shows in B, a copy recorded in A shows in B's
@@ -42,5 +43,6 @@ check_round_trip() {
   wait_for 15 b_history_has "copied-on-a-$$" || { b sync status >&2; fail "B's history lacks the copy: $(b history)"; }
   printf 'Made on B' | b snippet add --title FromB || fail "snippet add on B"
   wait_for 15 a_lists FromB || { "$KESTROVA_BIN" sync status >&2; fail "A does not list FromB: $("$KESTROVA_BIN" snippets)"; }
-  b sync status | grep -q 'Last synced' || fail "B's status: $(b sync status)"
+  # The status reads "Syncing… n of m" while a cycle runs (one a second here): wait for its end.
+  wait_for 15 b_synced || fail "B's status: $(b sync status)"
 }
