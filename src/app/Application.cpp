@@ -27,6 +27,7 @@
 #include "platform/PastePending.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/ShortcutRegistration.h"
+#include "platform/PrimarySelection.h"
 #include "platform/SystemPasteboard.h"
 #include "platform/Updater.h"
 #include "settings/FirstLoadView.h"
@@ -147,6 +148,7 @@ void Application::startRecorderIfWanted()
     else
         m_pasteboard = std::make_unique<SystemPasteboard>(QGuiApplication::clipboard(),
                                                           std::move(m_desktop.clipboardWatcher));
+    m_primarySelection = std::make_unique<SystemPrimarySelection>(QGuiApplication::clipboard());
     m_recordings = std::make_unique<ClipRecordingQueue>(*m_persistence);
     m_recorder = std::make_unique<ClipboardRecorder>(*m_pasteboard, [this](const QString &text) {
         m_recordings->record(text, prefs::historySizeLimit(m_historySize->value()), m_device);
@@ -173,9 +175,11 @@ void Application::registerShortcuts()
         *m_desktop.keySynthesizer,
         *m_desktop.activeWindow,
         *m_desktop.compositor,
+        *m_pasteboard,
+        *m_primarySelection,
         [this] { return panelMenuEnvironment(); },
         [this] { openAddSnippetWindow(true, viewContext(), m_pasteboard.get()); },
-        [terminalClasses] { return parseWindowClasses(terminalClasses->value()); },
+        [terminalClasses] { return parseTerminals(terminalClasses->value()); },
         [this] {
             QList<quint32> keys;
             for (const QString &name : {shortcuts::contextHotKey, shortcuts::addHotKey}) {

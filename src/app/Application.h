@@ -30,6 +30,7 @@ class ShortcutRegistration;
 class SnippetSearch;
 class ObjectContext;
 class PersistenceController;
+class PrimarySelection;
 class SystemPasteboard;
 class SceneWindows;
 class TrayItem;
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<LoginItem> m_loginItem;
     std::unique_ptr<UpdaterController> m_updaterController; // none without a configured feed
     std::unique_ptr<Pasteboard> m_pasteboard;
+    std::unique_ptr<PrimarySelection> m_primarySelection;
     std::unique_ptr<ClipRecordingQueue> m_recordings;
     std::unique_ptr<ClipboardRecorder> m_recorder;
     // Folded texts of the library, built after start and kept up to date as the library

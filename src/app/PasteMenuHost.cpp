@@ -3,7 +3,9 @@
 #include "app/FloatingPanel.h"
 #include "app/MenuContent.h"
 #include "app/PanelPlacement.h"
+#include "platform/Pasteboard.h"
 #include "platform/PastePending.h"
+#include "platform/PrimarySelection.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -122,22 +124,31 @@ void PasteMenuHost::performPendingPaste(const FrontWindow &front)
         return;
     setPastePending(false);
     m_parts.activeWindow.refocus(front);
-    const KeyStroke stroke = pasteStroke(isTerminal(front));
-    m_parts.synthesizer.post(stroke, m_parts.shortcutKeys ? m_parts.shortcutKeys() : QList<quint32>{});
+    const FrontChords chords = chordsFor(front);
+    if (chords.pasteFromPrimary)
+        m_parts.primarySelection.setText(m_parts.pasteboard.string().value_or(QString()));
+    m_parts.synthesizer.post(chords.paste, m_parts.shortcutKeys ? m_parts.shortcutKeys() : QList<quint32>{});
 }
 
 void PasteMenuHost::copyAndAdd()
 {
-    const FrontWindow front = m_parts.activeWindow.front();
-    const KeyStroke stroke = copyStroke(isTerminal(front));
-    m_copyAwaited = stroke;
-    m_parts.synthesizer.post(stroke, m_parts.shortcutKeys ? m_parts.shortcutKeys() : QList<quint32>{});
+    const FrontChords chords = chordsFor(m_parts.activeWindow.front());
+    if (!chords.copy) {
+        const std::optional<QString> selected = m_parts.primarySelection.text();
+        if (selected && !selected->isEmpty())
+            m_parts.pasteboard.setString(*selected);
+        if (m_parts.openAddSnippetCopy)
+            m_parts.openAddSnippetCopy();
+        return;
+    }
+    m_copyAwaited = *chords.copy;
+    m_parts.synthesizer.post(*chords.copy, m_parts.shortcutKeys ? m_parts.shortcutKeys() : QList<quint32>{});
 }
 
-bool PasteMenuHost::isTerminal(const FrontWindow &window) const
+FrontChords PasteMenuHost::chordsFor(const FrontWindow &window) const
 {
-    return isTerminalWindow(window.instanceName, window.className,
-                            m_parts.extraTerminalClasses ? m_parts.extraTerminalClasses() : QStringList{});
+    return chordsForWindow(window.instanceName, window.className,
+                           m_parts.userTerminals ? m_parts.userTerminals() : QList<TerminalEntry>{});
 }
 
 } // namespace kestrova

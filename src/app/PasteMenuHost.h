@@ -2,6 +2,7 @@
 
 #include "menu/MenuView.h"
 #include "platform/ActiveWindow.h"
+#include "platform/KeyStroke.h"
 #include "platform/KeySynthesizer.h"
 
 #include <QObject>
@@ -15,14 +16,19 @@ namespace kestrova {
 
 class Compositor;
 class FloatingPanel;
+class Pasteboard;
+class PrimarySelection;
 
 // The handlers of the two global shortcuts and the paste that follows a pick in the panel.
 //
 // Opening: remembers the window in front, places the panel next to the pointer on the screen
 // under it, builds a fresh menu and shows the panel, which takes the keyboard without taking
 // the active state. When the panel loses the keyboard, its content goes, and a pending paste
-// is posted once into the remembered window (its paste chord chosen by its WM_CLASS).
-// Copy and add: posts the front window's copy chord, then opens the Add Snippet window.
+// is posted once into the remembered window (its paste chord chosen by its WM_CLASS; where that
+// chord pastes PRIMARY, the text is offered there too).
+// Copy and add: posts the front window's copy chord, then opens the Add Snippet window; in a
+// terminal it posts nothing (a copy chord may interrupt the running program) and puts the
+// terminal's selection, PRIMARY, on the clipboard instead.
 class PasteMenuHost : public QObject
 {
     Q_OBJECT
@@ -33,12 +39,14 @@ public:
         KeySynthesizer &synthesizer;
         ActiveWindow &activeWindow;
         const Compositor &compositor; // the menu's background follows it
+        Pasteboard &pasteboard;
+        PrimarySelection &primarySelection; // a terminal's selection, for quick add and xterm's paste
         // A fresh environment for each menu (lists, counts, commands).
         std::function<MenuEnvironment()> environment;
         // Opens the Add Snippet window in its copy variant.
         std::function<void()> openAddSnippetCopy;
-        // Window classes the user added to the built-in terminal list.
-        std::function<QStringList()> extraTerminalClasses;
+        // Terminals the user added to the built-in list.
+        std::function<QList<TerminalEntry>()> userTerminals;
         // Keysyms of the shortcut keys a posted chord must wait for (the user's own shortcut keys).
         std::function<QList<quint32>()> shortcutKeys;
     };
@@ -70,7 +78,7 @@ signals:
 
 private:
     void panelResignedKey();
-    bool isTerminal(const FrontWindow &window) const;
+    FrontChords chordsFor(const FrontWindow &window) const;
 
     Parts m_parts;
     FrontWindow m_front;

@@ -10,8 +10,9 @@ inline const QString clipHistory = QStringLiteral("clipHistory");
 inline const QString historySize = QStringLiteral("historySize");
 inline const QString device = QStringLiteral("device");
 inline const QString firstLoad = QStringLiteral("firstLoad");
-// Window classes (WM_CLASS names, separated by commas or spaces) that paste and copy with
-// Ctrl+Shift+V and Ctrl+Shift+C, besides the built-in list of terminal emulators.
+// Terminals besides the built-in list: window classes (WM_CLASS names, separated by commas or
+// spaces), each optionally with the chord that pastes there ("myterm=shift+insert"; without
+// one, Ctrl+Shift+V). Quick add never sends them a copy chord: it reads their selection.
 inline const QString terminalClasses = QStringLiteral("terminalClasses");
 
 // Where both stores are mirrored: "off", "folder" or "webdav"; the WebDAV password is in the

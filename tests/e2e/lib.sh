@@ -390,3 +390,16 @@ older_came_back_on_top() {
   wait_for 5 bash -c "source '${BASH_SOURCE[0]}'; [ \"\$(history_rows)\" = '$expected' ]" \
     || fail "history after the paste is: $(history_rows)"
 }
+
+# add_snippet_titled TITLE: the Add Snippet window opens in front after a copy; TITLE is typed
+# as its title and "Add Snippet" (Shift+Tab from the title field) adds it and closes the window.
+add_snippet_titled() {
+  add_window() { xdotool search --onlyvisible --name '^Add Snippet$' 2>/dev/null | head -n1; }
+  add_is_active() { [ "$(xdotool getactivewindow)" = "$(add_window)" ]; }
+  add_closed() { [ -z "$(add_window)" ]; }
+  wait_for 5 add_window || fail "no Add Snippet window after the copy"
+  wait_for 5 add_is_active || fail "the Add Snippet window is not active"
+  xdotool type --delay 5 "$1"
+  xdotool key shift+Tab space
+  wait_for 5 add_closed || fail "Add Snippet did not close"
+}

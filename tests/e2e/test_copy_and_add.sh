@@ -33,13 +33,7 @@ wait_for 2 no_keys_down || fail "keys left down: $(keys_down)"
 # Half a second later the Add Snippet window opens in front, holding the copied text: named and
 # added (Shift+Tab reaches "Add Snippet" from the title field), it is the new snippet's content
 # (Tk's select-all takes the text box's final newline too).
-add_window() { xdotool search --onlyvisible --name '^Add Snippet$' 2>/dev/null | head -n1; }
-wait_for 5 add_window || fail "no Add Snippet window after the copy"
-add_is_active() { [ "$(xdotool getactivewindow)" = "$(add_window)" ]; }
-wait_for 5 add_is_active || fail "the Add Snippet window is not active"
-xdotool type --delay 5 'Selected'
-xdotool key shift+Tab space
-wait_for 5 bash -c "! xdotool search --onlyvisible --name '^Add Snippet\$' >/dev/null" || fail "Add Snippet did not close"
+add_snippet_titled Selected
 "$KESTROVA_BIN" snippets --json | py -c 'import json,sys; d=json.load(sys.stdin); assert [(s["title"], s["content"]) for s in d] == [("Selected", "first selection\n")], d' \
   || fail "the Add Snippet window did not hold the selection"
 xdotool windowactivate --sync "$FRONT_WINDOW"

@@ -7,6 +7,8 @@
 
 using namespace kestrova;
 
+Q_DECLARE_METATYPE(kestrova::KeyStroke)
+
 class GlobalShortcutsTest : public QObject
 {
     Q_OBJECT
@@ -113,32 +115,49 @@ private slots:
         QCOMPARE(opened, 1);
     }
 
-    void terminalsGetTheShiftedChord_data()
+    // Each window gets the chord that pastes there by default; terminals never get a copy chord
+    // (quick add reads their selection), since one may reach the running program as ^C.
+    void chordsOfTheWindowInFront_data()
     {
         QTest::addColumn<QString>("instanceName");
         QTest::addColumn<QString>("className");
-        QTest::addColumn<QString>("extra");
+        QTest::addColumn<QString>("userTerminals");
+        QTest::addColumn<KeyStroke>("paste");
+        QTest::addColumn<bool>("pasteFromPrimary");
         QTest::addColumn<bool>("terminal");
-        QTest::newRow("tk text box") << "kestrova-front" << "Tk" << "" << false;
-        QTest::newRow("gnome terminal") << "gnome-terminal-server" << "Gnome-terminal" << "" << true;
-        QTest::newRow("xterm by class") << "xterm" << "XTerm" << "" << true;
-        QTest::newRow("kitty, case folded") << "KITTY" << "" << "" << true;
-        QTest::newRow("user's own terminal") << "myterm" << "MyTerm" << "other, myterm" << true;
-        QTest::newRow("user's list, not this one") << "firefox" << "Firefox" << "myterm\tfoot" << false;
-        QTest::newRow("no window") << "" << "" << "" << false;
+        const KeyStroke ctrlV{keysymV, Shortcut::control};
+        const KeyStroke ctrlShiftV{keysymV, Shortcut::control | Shortcut::shift};
+        const KeyStroke shiftInsert{keysymInsert, Shortcut::shift};
+        QTest::newRow("tk text box") << "kestrova-front" << "Tk" << "" << ctrlV << false << false;
+        QTest::newRow("gnome terminal") << "gnome-terminal-server" << "Gnome-terminal" << "" << ctrlShiftV << false << true;
+        QTest::newRow("xterm by class") << "xterm" << "XTerm" << "" << shiftInsert << true << true;
+        QTest::newRow("urxvt") << "urxvt" << "URxvt" << "" << shiftInsert << true << true;
+        QTest::newRow("kitty, case folded") << "KITTY" << "" << "" << ctrlShiftV << false << true;
+        QTest::newRow("konsole") << "konsole" << "konsole" << "" << ctrlShiftV << false << true;
+        QTest::newRow("user's own terminal") << "myterm" << "MyTerm" << "other, myterm" << ctrlShiftV << false << true;
+        QTest::newRow("user's terminal with its chord") << "myterm" << "MyTerm" << "myterm=Shift+Insert"
+                                                        << shiftInsert << true << true;
+        QTest::newRow("user's chord wins over the built-in one") << "xterm" << "XTerm" << "xterm=ctrl+shift+v"
+                                                                 << ctrlShiftV << false << true;
+        QTest::newRow("unreadable chord: left out") << "myterm" << "MyTerm" << "myterm=hyper+f13" << ctrlV << false
+                                                    << false;
+        QTest::newRow("user's list, not this one") << "firefox" << "Firefox" << "myterm\tfoot" << ctrlV << false << false;
+        QTest::newRow("no window") << "" << "" << "" << ctrlV << false << false;
     }
 
-    void terminalsGetTheShiftedChord()
+    void chordsOfTheWindowInFront()
     {
         QFETCH(QString, instanceName);
         QFETCH(QString, className);
-        QFETCH(QString, extra);
+        QFETCH(QString, userTerminals);
+        QFETCH(KeyStroke, paste);
+        QFETCH(bool, pasteFromPrimary);
         QFETCH(bool, terminal);
-        QCOMPARE(isTerminalWindow(instanceName, className, parseWindowClasses(extra)), terminal);
-        const KeyStroke paste = pasteStroke(terminal);
-        QCOMPARE(paste.keysym, keysymV);
-        QCOMPARE(paste.modifiers, Shortcut::control | (terminal ? Shortcut::shift : 0));
-        QCOMPARE(copyStroke(terminal).modifiers, paste.modifiers);
+        const FrontChords chords = chordsForWindow(instanceName, className, parseTerminals(userTerminals));
+        QCOMPARE(chords.paste, paste);
+        QCOMPARE(chords.pasteFromPrimary, pasteFromPrimary);
+        QCOMPARE(chords.terminal, terminal);
+        QCOMPARE(chords.copy, terminal ? std::nullopt : std::optional(KeyStroke{keysymC, Shortcut::control}));
     }
 };
 
