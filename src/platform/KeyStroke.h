@@ -24,6 +24,12 @@ inline constexpr quint32 keysymC = 0x63;
 inline constexpr quint32 keysymV = 0x76;
 inline constexpr quint32 keysymInsert = 0xff63;
 
+// Ctrl+V, or Ctrl+Shift+V, which most terminals paste with (for a window's own: chordsForWindow).
+inline KeyStroke pasteStroke(bool terminal)
+{
+    return {keysymV, Shortcut::control | (terminal ? Shortcut::shift : 0)};
+}
+
 // How the window in front takes a paste and gives up its selection.
 struct FrontChords
 {
