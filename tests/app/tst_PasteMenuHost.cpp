@@ -1,8 +1,10 @@
 #include "app/FloatingPanel.h"
 #include "app/PasteMenuHost.h"
 #include "platform/Compositor.h"
+#include "platform/MemoryPasteboard.h"
 #include "platform/PanelKeyboard.h"
 #include "platform/PastePending.h"
+#include "platform/PrimarySelection.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -26,7 +28,34 @@ class TestPasteMenuHost : public QObject
 private slots:
     void pasteThatCannotBeTypedIsReported();
     void focusedPanelOpensCentred();
+    void quickAddInATerminalTakesItsSelection();
 };
+
+// A terminal gets no copy chord (it may be an interrupt there): its selection, PRIMARY, goes on
+// the clipboard, and the Add Snippet window opens with it at once.
+void TestPasteMenuHost::quickAddInATerminalTakesItsSelection()
+{
+    bool presented = false;
+    MemoryPanelKeyboard keyboard;
+    MemoryCompositor compositor;
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
+    MemoryKeySynthesizer synthesizer;
+    MemoryActiveWindow activeWindow;
+    activeWindow.setFront(FrontWindow{7, 7, QStringLiteral("xterm"), QStringLiteral("XTerm")});
+    MemoryPasteboard pasteboard;
+    pasteboard.setString(QStringLiteral("copied before"));
+    MemoryPrimarySelection selection;
+    selection.setText(QStringLiteral("selected in xterm"));
+    int addWindows = 0;
+    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, pasteboard, selection, {}, [&] { ++addWindows; },
+                        {}, {}});
+    QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
+
+    host.copyAndAdd();
+    QCOMPARE(addWindows, 1);
+    QCOMPARE(pasteboard.string(), std::optional<QString>(QStringLiteral("selected in xterm")));
+    QCOMPARE(posted.size(), 0);
+}
 
 // Where no key can be typed, a pick stays on the clipboard: the host says the paste did not
 // happen (never that it did), and the copy-and-add still opens its window, with what the
@@ -40,7 +69,10 @@ void TestPasteMenuHost::pasteThatCannotBeTypedIsReported()
     UnavailableKeySynthesizer synthesizer;
     MemoryActiveWindow activeWindow;
     int addWindows = 0;
-    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, {}, [&] { ++addWindows; }, {}, {}});
+    MemoryPasteboard pasteboard;
+    MemoryPrimarySelection selection;
+    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, pasteboard, selection, {}, [&] { ++addWindows; },
+                        {}, {}});
     QSignalSpy notPasted(&host, &PasteMenuHost::pasteNotPosted);
     QSignalSpy posted(&synthesizer, &KeySynthesizer::posted);
 
@@ -66,7 +98,9 @@ void TestPasteMenuHost::focusedPanelOpensCentred()
     QCOMPARE(panel.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     MemoryKeySynthesizer synthesizer;
     MemoryActiveWindow activeWindow;
-    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, {}, {}, {}, {}});
+    MemoryPasteboard pasteboard;
+    MemoryPrimarySelection selection;
+    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, pasteboard, selection, {}, {}, {}, {}});
     QCursor::setPos(5, 5);
     host.openPasteMenu();
     QCOMPARE(keyboard.grabs().size(), 1);
