@@ -159,15 +159,12 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
     if (auto failure = ensureTables())
         return *failure;
     sqlite::ReadTransaction snapshot(m_connection);
-    auto meta = m_connection.prepare("SELECT value FROM sync_meta WHERE key = 'state'");
+    auto meta = storedState();
     if (!meta)
-        return failed(meta.error());
-    auto row = meta.value().step();
-    if (!row)
-        return failed(row.error());
-    if (!row.value())
+        return meta.error();
+    if (!meta.value())
         return std::optional<SyncState>();
-    SyncState state = stateOf(QJsonDocument::fromJson(meta.value().text(0).toUtf8()).object());
+    SyncState state = stateOf(*meta.value());
 
     auto outbox = m_connection.prepare("SELECT seq, segment, line, uploaded FROM sync_outbox ORDER BY seq");
     if (!outbox)
@@ -317,6 +314,16 @@ SyncResult<std::optional<qint64>> SqliteSyncStateStore::exportedToken()
 {
     if (auto failure = ensureTables())
         return *failure;
+    auto stored = storedState();
+    if (!stored)
+        return stored.error();
+    if (!stored.value())
+        return std::optional<qint64>();
+    return std::optional<qint64>(stored.value()->value(QStringLiteral("localToken")).toInteger());
+}
+
+SyncResult<std::optional<QJsonObject>> SqliteSyncStateStore::storedState()
+{
     auto meta = m_connection.prepare("SELECT value FROM sync_meta WHERE key = 'state'");
     if (!meta)
         return failed(meta.error());
@@ -324,9 +331,8 @@ SyncResult<std::optional<qint64>> SqliteSyncStateStore::exportedToken()
     if (!row)
         return failed(row.error());
     if (!row.value())
-        return std::optional<qint64>();
-    const QJsonObject state = QJsonDocument::fromJson(meta.value().text(0).toUtf8()).object();
-    return std::optional<qint64>(state.value(QStringLiteral("localToken")).toInteger());
+        return std::optional<QJsonObject>();
+    return std::optional<QJsonObject>(QJsonDocument::fromJson(meta.value().text(0).toUtf8()).object());
 }
 
 SyncResult<std::vector<Revision>> SqliteSyncStateStore::revisions()

@@ -3,6 +3,8 @@
 #include "model/Sqlite.h"
 #include "model/sync/SyncState.h"
 
+#include <QJsonObject>
+
 #include <map>
 
 namespace kestrova::sync {
@@ -27,6 +29,8 @@ public:
 
 private:
     SyncFailure ensureTables();
+    // The state object kept in sync_meta; absent before the first save.
+    SyncResult<std::optional<QJsonObject>> storedState();
     SyncFailure saveOutbox(const SyncState &state, const std::map<std::int64_t, size_t> &outbox);
 
     sqlite::Connection &m_connection;
