@@ -111,9 +111,13 @@ DesktopBackends waylandDesktopBackends(const DesktopOffers &offers, std::shared_
         backends.activeWindow = std::move(toplevels);
     else
         backends.activeWindow = std::make_unique<MemoryActiveWindow>();
-    if (connection && backends.plan.clipboard == ClipboardWay::DataControl)
-        backends.pasteboard = WaylandPasteboard::create(*connection);
-    if (!backends.pasteboard && backends.plan.clipboard == ClipboardWay::DataControl)
+    const bool dataControl = backends.plan.clipboard == ClipboardWay::ExtDataControl
+                             || backends.plan.clipboard == ClipboardWay::WlrDataControl;
+    if (connection && dataControl)
+        backends.pasteboard = WaylandPasteboard::create(*connection, backends.plan.clipboard == ClipboardWay::ExtDataControl
+                                                                         ? WaylandPasteboard::Protocol::Ext
+                                                                         : WaylandPasteboard::Protocol::Wlr);
+    if (!backends.pasteboard && dataControl)
         backends.plan.clipboard = offers.x11 ? ClipboardWay::X11Selection : ClipboardWay::None;
     // The desktop runs the commands its bindings name; nothing to grab here.
     if (backends.plan.shortcuts == ShortcutWay::Portal)

@@ -140,8 +140,10 @@ DesktopPlan planDesktop(const DesktopOffers &offers)
         plan.paste = PasteWay::VirtualKeyboard;
     else if (offers.remoteDesktopPortal && offers.x11)
         plan.paste = PasteWay::RemoteDesktop;
-    if (offered(wayland_interface::dataControl))
-        plan.clipboard = ClipboardWay::DataControl;
+    if (offered(wayland_interface::extDataControl))
+        plan.clipboard = ClipboardWay::ExtDataControl;
+    else if (offered(wayland_interface::wlrDataControl))
+        plan.clipboard = ClipboardWay::WlrDataControl;
     else if (offers.x11)
         plan.clipboard = ClipboardWay::X11Selection;
     plan.panel = offers.x11 ? PanelWay::FocusedWindow : PanelWay::None;
@@ -256,9 +258,13 @@ QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const
                      .arg(offers.session.kind == SessionKind::Wayland ? QStringLiteral(" (XWayland's bridge)")
                                                                         : QString());
         break;
-    case ClipboardWay::DataControl:
+    case ClipboardWay::ExtDataControl:
         lines << QStringLiteral("Clipboard: the compositor's data control (%1)")
-                     .arg(QLatin1String(wayland_interface::dataControl));
+                     .arg(QLatin1String(wayland_interface::extDataControl));
+        break;
+    case ClipboardWay::WlrDataControl:
+        lines << QStringLiteral("Clipboard: the compositor's data control (%1)")
+                     .arg(QLatin1String(wayland_interface::wlrDataControl));
         break;
     case ClipboardWay::None:
         lines << QStringLiteral("Clipboard: none");

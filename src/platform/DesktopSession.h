@@ -49,7 +49,8 @@ enum class PasteWay {
 };
 enum class ClipboardWay {
     X11Selection,   // the X clipboard (XWayland's bridge in a Wayland session)
-    DataControl,    // the compositor's data control protocol
+    ExtDataControl, // the compositor's data control protocol, the standard one
+    WlrDataControl, // its wlroots forerunner, where the standard one is not offered
     None,
 };
 enum class PanelWay {
@@ -69,7 +70,8 @@ struct DesktopPlan
 
 namespace wayland_interface {
 inline constexpr char virtualKeyboard[] = "zwp_virtual_keyboard_manager_v1";
-inline constexpr char dataControl[] = "zwlr_data_control_manager_v1";
+inline constexpr char extDataControl[] = "ext_data_control_manager_v1";
+inline constexpr char wlrDataControl[] = "zwlr_data_control_manager_v1";
 inline constexpr char toplevelList[] = "zwlr_foreign_toplevel_manager_v1";
 } // namespace wayland_interface
 

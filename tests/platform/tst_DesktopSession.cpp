@@ -31,7 +31,8 @@ DesktopOffers waylandOffers(const QString &desktop, QStringList globals, bool x1
 }
 
 const QString virtualKeyboard = QLatin1String(wayland_interface::virtualKeyboard);
-const QString dataControl = QLatin1String(wayland_interface::dataControl);
+const QString dataControl = QLatin1String(wayland_interface::wlrDataControl);
+const QString extDataControl = QLatin1String(wayland_interface::extDataControl);
 const QString toplevels = QLatin1String(wayland_interface::toplevelList);
 
 } // namespace
@@ -97,7 +98,7 @@ private slots:
             << deadX << int(ShortcutWay::None) << int(PasteWay::None) << int(ClipboardWay::None) << int(PanelWay::None);
         QTest::newRow("sway") << waylandOffers("sway", {virtualKeyboard, dataControl, toplevels})
                               << int(ShortcutWay::CompositorBindings) << int(PasteWay::VirtualKeyboard)
-                              << int(ClipboardWay::DataControl) << int(PanelWay::FocusedWindow);
+                              << int(ClipboardWay::WlrDataControl) << int(PanelWay::FocusedWindow);
         DesktopOffers gnome = waylandOffers("GNOME", {});
         gnome.gnomeKeybindings = true;
         QTest::newRow("GNOME: keybindings, nothing to type with, XWayland's clipboard")
@@ -117,17 +118,21 @@ private slots:
         plasma.globalShortcutsPortal = true;
         plasma.remoteDesktopPortal = true;
         QTest::newRow("Plasma 5.27+: the portal's shortcuts and keyboard, data control")
-            << plasma << int(ShortcutWay::Portal) << int(PasteWay::RemoteDesktop) << int(ClipboardWay::DataControl)
+            << plasma << int(ShortcutWay::Portal) << int(PasteWay::RemoteDesktop) << int(ClipboardWay::WlrDataControl)
             << int(PanelWay::FocusedWindow);
         QTest::newRow("GNOME without its settings schema")
             << waylandOffers("GNOME", {}) << int(ShortcutWay::DesktopBindings) << int(PasteWay::None)
             << int(ClipboardWay::X11Selection) << int(PanelWay::FocusedWindow);
         QTest::newRow("Plasma: data control, no virtual keyboard")
             << waylandOffers("KDE", {dataControl}) << int(ShortcutWay::DesktopBindings) << int(PasteWay::None)
-            << int(ClipboardWay::DataControl) << int(PanelWay::FocusedWindow);
+            << int(ClipboardWay::WlrDataControl) << int(PanelWay::FocusedWindow);
+        QTest::newRow("both data controls: the standard one")
+            << waylandOffers("sway", {virtualKeyboard, dataControl, extDataControl})
+            << int(ShortcutWay::CompositorBindings) << int(PasteWay::VirtualKeyboard)
+            << int(ClipboardWay::ExtDataControl) << int(PanelWay::FocusedWindow);
         QTest::newRow("no XWayland: no window to show, no keys typed")
             << waylandOffers("sway", {virtualKeyboard, dataControl}, false) << int(ShortcutWay::CompositorBindings)
-            << int(PasteWay::None) << int(ClipboardWay::DataControl) << int(PanelWay::None);
+            << int(PasteWay::None) << int(ClipboardWay::WlrDataControl) << int(PanelWay::None);
     }
 
     void plan()

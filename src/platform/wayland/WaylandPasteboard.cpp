@@ -2,6 +2,7 @@
 
 #include "platform/wayland/WaylandConnection.h"
 
+#include "ext-data-control-v1-client-protocol.h"
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <QSocketNotifier>
@@ -96,7 +97,70 @@ private:
     std::function<void()> m_end;
 };
 
+// Both protocols number their requests alike, so one client serves either, by its interfaces.
+static_assert(EXT_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE == ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE
+              && EXT_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE == ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE
+              && EXT_DATA_CONTROL_MANAGER_V1_DESTROY == ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY
+              && EXT_DATA_CONTROL_DEVICE_V1_SET_SELECTION == ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION
+              && EXT_DATA_CONTROL_DEVICE_V1_DESTROY == ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY
+              && EXT_DATA_CONTROL_SOURCE_V1_OFFER == ZWLR_DATA_CONTROL_SOURCE_V1_OFFER
+              && EXT_DATA_CONTROL_SOURCE_V1_DESTROY == ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY
+              && EXT_DATA_CONTROL_OFFER_V1_RECEIVE == ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE
+              && EXT_DATA_CONTROL_OFFER_V1_DESTROY == ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
+
+// The events of both, in their order.
+struct DeviceListener
+{
+    void (*dataOffer)(void *data, wl_proxy *device, wl_proxy *offer);
+    void (*selection)(void *data, wl_proxy *device, wl_proxy *offer);
+    void (*finished)(void *data, wl_proxy *device);
+    void (*primarySelection)(void *data, wl_proxy *device, wl_proxy *offer);
+};
+struct OfferListener
+{
+    void (*offer)(void *data, wl_proxy *offer, const char *mimeType);
+};
+struct SourceListener
+{
+    void (*send)(void *data, wl_proxy *source, const char *mimeType, qint32 fd);
+    void (*cancelled)(void *data, wl_proxy *source);
+};
+
+template<typename Listener>
+void listen(wl_proxy *proxy, const Listener &listener, void *data)
+{
+    wl_proxy_add_listener(proxy, reinterpret_cast<void (**)(void)>(const_cast<Listener *>(&listener)), data);
+}
+
+void destroy(wl_proxy *proxy, quint32 opcode)
+{
+    wl_proxy_marshal_flags(proxy, opcode, nullptr, wl_proxy_get_version(proxy), WL_MARSHAL_FLAG_DESTROY);
+}
+
+void destroyOffer(wl_proxy *offer)
+{
+    destroy(offer, ZWLR_DATA_CONTROL_OFFER_V1_DESTROY);
+}
+
+void destroySource(wl_proxy *source)
+{
+    destroy(source, ZWLR_DATA_CONTROL_SOURCE_V1_DESTROY);
+}
+
+void setSelection(wl_proxy *device, wl_proxy *source)
+{
+    wl_proxy_marshal_flags(device, ZWLR_DATA_CONTROL_DEVICE_V1_SET_SELECTION, nullptr, wl_proxy_get_version(device), 0,
+                           source);
+}
+
 } // namespace
+
+struct WaylandPasteboard::Interfaces
+{
+    const wl_interface *manager;
+    const wl_interface *device;
+    const wl_interface *source;
+};
 
 // One type of the selection coming through a pipe from its owner.
 class WaylandPasteboard::Read
@@ -150,26 +214,33 @@ private:
     bool m_tooLarge = false;
 };
 
-std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(wayland::Connection &connection)
+std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(wayland::Connection &connection, Protocol protocol)
 {
-    auto *manager = static_cast<zwlr_data_control_manager_v1 *>(
-        connection.bind(&zwlr_data_control_manager_v1_interface, 1));
-    if (!manager || !connection.seat())
+    static const Interfaces ext{&ext_data_control_manager_v1_interface, &ext_data_control_device_v1_interface,
+                                &ext_data_control_source_v1_interface};
+    static const Interfaces wlr{&zwlr_data_control_manager_v1_interface, &zwlr_data_control_device_v1_interface,
+                                &zwlr_data_control_source_v1_interface};
+    const Interfaces &interfaces = protocol == Protocol::Ext ? ext : wlr;
+    if (!connection.seat())
         return nullptr;
-    std::unique_ptr<WaylandPasteboard> pasteboard(new WaylandPasteboard(connection, manager));
+    auto *manager = static_cast<wl_proxy *>(connection.bind(interfaces.manager, 1));
+    if (!manager)
+        return nullptr;
+    std::unique_ptr<WaylandPasteboard> pasteboard(new WaylandPasteboard(connection, interfaces, manager));
     connection.roundtrip(); // the current selection, so what was copied before is not new
     return pasteboard;
 }
 
-WaylandPasteboard::WaylandPasteboard(wayland::Connection &connection, zwlr_data_control_manager_v1 *manager)
+WaylandPasteboard::WaylandPasteboard(wayland::Connection &connection, const Interfaces &interfaces, wl_proxy *manager)
     : m_connection(connection)
+    , m_interfaces(interfaces)
     , m_manager(manager)
 {
-    static const zwlr_data_control_device_v1_listener listener = {
-        &WaylandPasteboard::onDataOffer, &WaylandPasteboard::onSelection, &WaylandPasteboard::onFinished,
-        &WaylandPasteboard::onPrimarySelection};
-    m_device = zwlr_data_control_manager_v1_get_data_device(m_manager, m_connection.seat());
-    zwlr_data_control_device_v1_add_listener(m_device, &listener, this);
+    static const DeviceListener listener = {&WaylandPasteboard::onDataOffer, &WaylandPasteboard::onSelection,
+                                            &WaylandPasteboard::onFinished, &WaylandPasteboard::onPrimarySelection};
+    m_device = wl_proxy_marshal_flags(m_manager, ZWLR_DATA_CONTROL_MANAGER_V1_GET_DATA_DEVICE, m_interfaces.device,
+                                      wl_proxy_get_version(m_manager), 0, nullptr, m_connection.seat());
+    listen(m_device, listener, this);
 }
 
 WaylandPasteboard::~WaylandPasteboard()
@@ -178,65 +249,65 @@ WaylandPasteboard::~WaylandPasteboard()
     if (m_connection.isBroken())
         return;
     for (const Offer &offer : m_offers)
-        zwlr_data_control_offer_v1_destroy(offer.offer);
+        destroyOffer(offer.offer);
     if (m_source)
-        zwlr_data_control_source_v1_destroy(m_source);
+        destroySource(m_source);
     if (m_device)
-        zwlr_data_control_device_v1_destroy(m_device);
-    zwlr_data_control_manager_v1_destroy(m_manager);
+        destroy(m_device, ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY);
+    destroy(m_manager, ZWLR_DATA_CONTROL_MANAGER_V1_DESTROY);
     m_connection.flush();
 }
 
-WaylandPasteboard::Offer *WaylandPasteboard::findOffer(zwlr_data_control_offer_v1 *offer)
+WaylandPasteboard::Offer *WaylandPasteboard::findOffer(wl_proxy *offer)
 {
     const auto found = std::find_if(m_offers.begin(), m_offers.end(), [offer](const Offer &o) { return o.offer == offer; });
     return found == m_offers.end() ? nullptr : &*found;
 }
 
-void WaylandPasteboard::dropOffer(zwlr_data_control_offer_v1 *offer)
+void WaylandPasteboard::dropOffer(wl_proxy *offer)
 {
     const auto found = std::find_if(m_offers.begin(), m_offers.end(), [offer](const Offer &o) { return o.offer == offer; });
     if (found == m_offers.end())
         return;
-    zwlr_data_control_offer_v1_destroy(found->offer);
+    destroyOffer(found->offer);
     m_offers.erase(found);
 }
 
-void WaylandPasteboard::onDataOffer(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
+void WaylandPasteboard::onDataOffer(void *data, wl_proxy *, wl_proxy *offer)
 {
-    static const zwlr_data_control_offer_v1_listener listener = {&WaylandPasteboard::onOfferMime};
+    static const OfferListener listener = {&WaylandPasteboard::onOfferMime};
     auto *self = static_cast<WaylandPasteboard *>(data);
     self->m_offers.push_back({offer, {}});
-    zwlr_data_control_offer_v1_add_listener(offer, &listener, self);
+    listen(offer, listener, self);
 }
 
-void WaylandPasteboard::onOfferMime(void *data, zwlr_data_control_offer_v1 *offer, const char *mimeType)
+void WaylandPasteboard::onOfferMime(void *data, wl_proxy *offer, const char *mimeType)
 {
     if (Offer *found = static_cast<WaylandPasteboard *>(data)->findOffer(offer))
         found->mimeTypes.append(QString::fromUtf8(mimeType));
 }
 
-void WaylandPasteboard::onSelection(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer)
+void WaylandPasteboard::onSelection(void *data, wl_proxy *, wl_proxy *offer)
 {
     static_cast<WaylandPasteboard *>(data)->selectionChanged(offer);
 }
 
-void WaylandPasteboard::onPrimarySelection(void *data, zwlr_data_control_device_v1 *,
-                                           zwlr_data_control_offer_v1 *offer)
+void WaylandPasteboard::onPrimarySelection(void *data, wl_proxy *,
+                                           wl_proxy *offer)
 {
     // Only the clipboard is recorded; the primary selection's offer is not needed.
     if (offer)
         static_cast<WaylandPasteboard *>(data)->dropOffer(offer);
 }
 
-void WaylandPasteboard::onFinished(void *data, zwlr_data_control_device_v1 *device)
+void WaylandPasteboard::onFinished(void *data, wl_proxy *device)
 {
     auto *self = static_cast<WaylandPasteboard *>(data);
-    zwlr_data_control_device_v1_destroy(device);
+    destroy(device, ZWLR_DATA_CONTROL_DEVICE_V1_DESTROY);
     self->m_device = nullptr;
 }
 
-void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1 *offer)
+void WaylandPasteboard::selectionChanged(wl_proxy *offer)
 {
     // Every older offer is dead now; a read still going belongs to one of them.
     m_reads.clear();
@@ -246,7 +317,7 @@ void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1 *offer)
             ++it;
             continue;
         }
-        zwlr_data_control_offer_v1_destroy(it->offer);
+        destroyOffer(it->offer);
         it = m_offers.erase(it);
     }
     const Offer *current = offer ? findOffer(offer) : nullptr;
@@ -282,12 +353,13 @@ void WaylandPasteboard::selectionChanged(zwlr_data_control_offer_v1 *offer)
     });
 }
 
-void WaylandPasteboard::startRead(zwlr_data_control_offer_v1 *offer, const QString &mimeType, QByteArray *into)
+void WaylandPasteboard::startRead(wl_proxy *offer, const QString &mimeType, QByteArray *into)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         return;
-    zwlr_data_control_offer_v1_receive(offer, mimeType.toUtf8().constData(), fds[1]);
+    wl_proxy_marshal_flags(offer, ZWLR_DATA_CONTROL_OFFER_V1_RECEIVE, nullptr, wl_proxy_get_version(offer), 0,
+                           mimeType.toUtf8().constData(), fds[1]);
     close(fds[1]); // the request carried a duplicate
     m_reads.push_back(std::make_unique<Read>(fds[0], into, [this] { readFinished(); }));
 }
@@ -330,7 +402,7 @@ void WaylandPasteboard::clearContents()
 {
     dropSource();
     if (m_device)
-        zwlr_data_control_device_v1_set_selection(m_device, nullptr);
+        setSelection(m_device, nullptr);
     m_connection.flush();
     m_text.reset();
     m_secret = false;
@@ -347,18 +419,22 @@ void WaylandPasteboard::setString(const QString &text)
 
 void WaylandPasteboard::offerOwnSource(const QByteArray &text)
 {
-    static const zwlr_data_control_source_v1_listener listener = {&WaylandPasteboard::onSend,
-                                                                  &WaylandPasteboard::onCancelled};
+    static const SourceListener listener = {&WaylandPasteboard::onSend, &WaylandPasteboard::onCancelled};
     dropSource();
     if (!m_device)
         return;
-    m_source = zwlr_data_control_manager_v1_create_data_source(m_manager);
-    zwlr_data_control_source_v1_add_listener(m_source, &listener, this);
+    m_source = wl_proxy_marshal_flags(m_manager, ZWLR_DATA_CONTROL_MANAGER_V1_CREATE_DATA_SOURCE, m_interfaces.source,
+                                      wl_proxy_get_version(m_manager), 0, nullptr);
+    listen(m_source, listener, this);
+    const auto offer = [this](const char *type) {
+        wl_proxy_marshal_flags(m_source, ZWLR_DATA_CONTROL_SOURCE_V1_OFFER, nullptr, wl_proxy_get_version(m_source), 0,
+                               type);
+    };
     for (const char *type : textMimeTypes)
-        zwlr_data_control_source_v1_offer(m_source, type);
-    zwlr_data_control_source_v1_offer(m_source, ownMimeType);
+        offer(type);
+    offer(ownMimeType);
     m_sourceText = text;
-    zwlr_data_control_device_v1_set_selection(m_device, m_source);
+    setSelection(m_device, m_source);
     m_connection.flush();
 }
 
@@ -366,12 +442,12 @@ void WaylandPasteboard::dropSource()
 {
     if (!m_source)
         return;
-    zwlr_data_control_source_v1_destroy(m_source);
+    destroySource(m_source);
     m_source = nullptr;
     m_sourceText.clear();
 }
 
-void WaylandPasteboard::onSend(void *data, zwlr_data_control_source_v1 *source, const char *, qint32 fd)
+void WaylandPasteboard::onSend(void *data, wl_proxy *source, const char *, qint32 fd)
 {
     auto *self = static_cast<WaylandPasteboard *>(data);
     if (source != self->m_source) {
@@ -381,12 +457,12 @@ void WaylandPasteboard::onSend(void *data, zwlr_data_control_source_v1 *source, 
     (new PipeWrite(fd, self->m_sourceText))->setParent(self); // deletes itself once written
 }
 
-void WaylandPasteboard::onCancelled(void *data, zwlr_data_control_source_v1 *source)
+void WaylandPasteboard::onCancelled(void *data, wl_proxy *source)
 {
     auto *self = static_cast<WaylandPasteboard *>(data);
     if (source == self->m_source)
         self->m_source = nullptr;
-    zwlr_data_control_source_v1_destroy(source);
+    destroySource(source);
 }
 
 } // namespace kestrova

@@ -9,10 +9,7 @@
 #include <memory>
 #include <vector>
 
-struct zwlr_data_control_manager_v1;
-struct zwlr_data_control_device_v1;
-struct zwlr_data_control_offer_v1;
-struct zwlr_data_control_source_v1;
+struct wl_proxy;
 
 namespace kestrova {
 
@@ -20,7 +17,8 @@ namespace wayland {
 class Connection;
 }
 
-// The clipboard through the compositor's data control protocol (wlroots compositors, KDE): it
+// The clipboard through the compositor's data control protocol (wlroots compositors, KDE), the
+// standard ext-data-control-v1 or its wlroots forerunner, which speak the same messages: it
 // hears every copy, Wayland-native ones included, and reads it without a window of ours having
 // the focus. Each new selection is read whole (with the password manager's secret hint) before
 // the change count moves and the change is told; our own writes are served from here.
@@ -28,8 +26,9 @@ class WaylandPasteboard : public QObject, public Pasteboard
 {
     Q_OBJECT
 public:
-    // Null when the compositor offers no data control.
-    static std::unique_ptr<WaylandPasteboard> create(wayland::Connection &connection);
+    enum class Protocol { Ext, Wlr };
+    // Null when the compositor does not offer that protocol.
+    static std::unique_ptr<WaylandPasteboard> create(wayland::Connection &connection, Protocol protocol);
     ~WaylandPasteboard() override;
 
     qint64 changeCount() const override { return m_changeCount; }
@@ -46,34 +45,36 @@ public:
 private:
     struct Offer
     {
-        zwlr_data_control_offer_v1 *offer = nullptr;
+        wl_proxy *offer = nullptr;
         QStringList mimeTypes;
     };
     class Read;
 
-    WaylandPasteboard(wayland::Connection &connection, zwlr_data_control_manager_v1 *manager);
-    Offer *findOffer(zwlr_data_control_offer_v1 *offer);
-    void dropOffer(zwlr_data_control_offer_v1 *offer);
-    void selectionChanged(zwlr_data_control_offer_v1 *offer);
-    void startRead(zwlr_data_control_offer_v1 *offer, const QString &mimeType, QByteArray *into);
+    struct Interfaces;
+    WaylandPasteboard(wayland::Connection &connection, const Interfaces &interfaces, wl_proxy *manager);
+    Offer *findOffer(wl_proxy *offer);
+    void dropOffer(wl_proxy *offer);
+    void selectionChanged(wl_proxy *offer);
+    void startRead(wl_proxy *offer, const QString &mimeType, QByteArray *into);
     void readFinished();
     void takeContents(std::optional<QString> text, bool secret);
     void offerOwnSource(const QByteArray &text);
     void dropSource();
 
-    static void onDataOffer(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer);
-    static void onSelection(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer);
-    static void onFinished(void *data, zwlr_data_control_device_v1 *);
-    static void onPrimarySelection(void *data, zwlr_data_control_device_v1 *, zwlr_data_control_offer_v1 *offer);
-    static void onOfferMime(void *data, zwlr_data_control_offer_v1 *offer, const char *mimeType);
-    static void onSend(void *data, zwlr_data_control_source_v1 *source, const char *mimeType, qint32 fd);
-    static void onCancelled(void *data, zwlr_data_control_source_v1 *source);
+    static void onDataOffer(void *data, wl_proxy *device, wl_proxy *offer);
+    static void onSelection(void *data, wl_proxy *, wl_proxy *offer);
+    static void onFinished(void *data, wl_proxy *);
+    static void onPrimarySelection(void *data, wl_proxy *, wl_proxy *offer);
+    static void onOfferMime(void *data, wl_proxy *offer, const char *mimeType);
+    static void onSend(void *data, wl_proxy *source, const char *mimeType, qint32 fd);
+    static void onCancelled(void *data, wl_proxy *source);
 
     wayland::Connection &m_connection;
-    zwlr_data_control_manager_v1 *m_manager;
-    zwlr_data_control_device_v1 *m_device = nullptr;
+    const Interfaces &m_interfaces;
+    wl_proxy *m_manager;
+    wl_proxy *m_device = nullptr;
     std::vector<Offer> m_offers;
-    zwlr_data_control_source_v1 *m_source = nullptr;
+    wl_proxy *m_source = nullptr;
     QByteArray m_sourceText;
 
     // The selection being read: its reads and what they brought so far.
