@@ -114,7 +114,8 @@ SettingsFacilities Application::settingsFacilities()
 
 void Application::createPanel()
 {
-    m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu, *m_desktop.panelKeyboard);
+    m_window = std::make_unique<FloatingPanel>(QRect(0, 0, 250, 145), m_showMenu, *m_desktop.panelKeyboard,
+                                               m_desktop.pointerPlacement.get());
 }
 
 void Application::establishDevice()
@@ -189,6 +190,7 @@ void Application::registerShortcuts()
             }
             return keys;
         },
+        m_desktop.pointerPlacement.get(),
     });
     connect(m_pasteMenu.get(), &PasteMenuHost::pasteNotPosted, this,
             [] { showDesktopNotification(QStringLiteral("Copied — press Ctrl+V")); });

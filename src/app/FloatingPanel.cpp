@@ -1,6 +1,7 @@
 #include "app/FloatingPanel.h"
 
 #include "platform/PanelKeyboard.h"
+#include "platform/PointerPlacement.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -22,11 +23,22 @@ Qt::WindowFlags panelFlags(const PanelKeyboard &keyboard)
 
 } // namespace
 
-FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard, QWidget *parent)
+namespace {
+
+// How often the panel asks the window manager again to put it back where it belongs, for one
+// place: a compositor that centres the window as it maps or grows moves it once each time.
+constexpr int placeRequestBound = 8;
+
+} // namespace
+
+FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard,
+                             PointerPlacement *placement, QWidget *parent)
     : QWidget(parent, panelFlags(keyboard))
     , m_isPresented(isPresented)
     , m_keyboard(keyboard)
     , m_anchor(contentRect.topLeft())
+    , m_placement(placement)
+    , m_wantedTopLeft(contentRect.topLeft())
 {
     // Always a window with an alpha channel: the content's background paints every pixel, see-through
     // or opaque as the compositor comes and goes, and a window can't change its visual once created.
@@ -73,6 +85,7 @@ void FloatingPanel::orderFront()
     }
     show();
     raise();
+    keepPlace();
     // Now, not when Qt takes the popup's grab once the mapping is done: keys typed in between
     // would still go to the application in front.
     m_keyboard.grab(*windowHandle());
@@ -94,11 +107,6 @@ bool FloatingPanel::isKeyWindow() const
     return isVisible() && QApplication::activePopupWidget() == this;
 }
 
-bool FloatingPanel::opensAtPointer() const
-{
-    return !m_keyboard.takesFocus();
-}
-
 bool FloatingPanel::event(QEvent *event)
 {
     // A panel that took the focus has lost the keyboard when it loses the focus.
@@ -107,19 +115,34 @@ bool FloatingPanel::event(QEvent *event)
     // The content asks for another size (updateGeometry() posts this to its parent).
     if (event->type() == QEvent::LayoutRequest)
         followContent();
+    // The window manager put the panel elsewhere (centred it as it mapped or grew).
+    if (event->type() == QEvent::Move && isVisible() && pos() != m_wantedTopLeft && m_placeRequests < placeRequestBound)
+        keepPlace();
     return QWidget::event(event);
+}
+
+void FloatingPanel::keepPlace()
+{
+    if (!m_placement || !isVisible() || !windowHandle())
+        return;
+    ++m_placeRequests;
+    m_placement->moveWindow(*windowHandle(), m_wantedTopLeft);
 }
 
 void FloatingPanel::followContent()
 {
+    m_placeRequests = 0;
     if (!m_content) {
+        m_wantedTopLeft = m_anchor;
         move(m_anchor);
         return;
     }
     const QSize size = m_content->sizeHint().expandedTo(m_content->minimumSizeHint());
     m_content->resize(size);
     const QPoint offset = m_content->property("anchorOffset").toPoint();
-    setGeometry(QRect(m_anchor - offset, size));
+    m_wantedTopLeft = m_anchor - offset;
+    setGeometry(QRect(m_wantedTopLeft, size));
+    keepPlace();
     if (m_content->mask().isEmpty())
         clearMask();
     else

@@ -9,6 +9,7 @@
 namespace kestrova {
 
 class PanelKeyboard;
+class PointerPlacement;
 
 // The borderless panel the paste menu opens in. It is an X11 popup, as menus are: an
 // override-redirect window above every other window (full-screen ones included) that grabs
@@ -25,8 +26,10 @@ class FloatingPanel : public QWidget
     Q_OBJECT
 public:
     // isPresented: the owner's flag, true while the panel is shown. keyboard takes the keys for
-    // the panel as it shows. The content paints the whole panel (see VisualEffect).
-    FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard, QWidget *parent = nullptr);
+    // the panel as it shows; placement, when given, keeps it where it was put on window managers
+    // that place windows themselves. The content paints the whole panel (see VisualEffect).
+    FloatingPanel(const QRect &contentRect, bool &isPresented, PanelKeyboard &keyboard,
+                  PointerPlacement *placement = nullptr, QWidget *parent = nullptr);
     ~FloatingPanel() override;
 
     // Takes ownership of content and replaces (and deletes) the previous one; null empties the panel.
@@ -39,9 +42,6 @@ public:
     void orderFront();
     void makeKeyWindow();
     bool isKeyWindow() const;
-    // Whether the pointer's position is known where the panel opens; when it is not (a window
-    // that takes the focus in a Wayland session) the panel opens centred on the screen.
-    bool opensAtPointer() const;
 
 signals:
     // The panel lost the keyboard and is gone from the screen.
@@ -55,12 +55,17 @@ protected:
 
 private:
     void followContent();
+    void keepPlace();
 
     bool &m_isPresented;
     PanelKeyboard &m_keyboard;
     QPointer<QWidget> m_content;
     QPoint m_anchor;
-    // A focused panel may open under a pointer that has not moved (it opens centred): its rows
+    PointerPlacement *m_placement;
+    QPoint m_wantedTopLeft; // of the window, as last set
+    int m_placeRequests = 0; // asked of the window manager since then
+    // A focused panel may open under a pointer that has not moved (it opens centred when the
+    // pointer's place is unknown): its rows
     // ignore the pointer until it moves, or they would take the keyboard's place.
     bool m_pointerStill = false;
     std::optional<QPoint> m_stillAt;

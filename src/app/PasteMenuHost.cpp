@@ -4,6 +4,7 @@
 #include "app/MenuContent.h"
 #include "app/PanelPlacement.h"
 #include "platform/Pasteboard.h"
+#include "platform/PointerPlacement.h"
 #include "platform/PastePending.h"
 #include "platform/PrimarySelection.h"
 
@@ -64,8 +65,11 @@ MenuView *PasteMenuHost::menu() const
 
 void PasteMenuHost::openPasteMenu()
 {
-    const QPoint pointer = QCursor::pos();
-    QScreen *screen = QGuiApplication::screenAt(pointer);
+    const std::optional<QPoint> pointer = m_parts.pointerPlacement ? m_parts.pointerPlacement->pointer()
+                                                                   : std::optional<QPoint>(QCursor::pos());
+    // Where the session doesn't tell the pointer, the screen the toolkit last saw it on.
+    QScreen *screen = QGuiApplication::screenAt(pointer.value_or(QCursor::pos()));
+    const bool atPointer = pointer && screen;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
@@ -80,8 +84,8 @@ void PasteMenuHost::openPasteMenu()
     auto *content = new MenuContent(view, m_parts.compositor);
     const QRect available = screen->availableGeometry();
     const QSize size = content->sizeHint();
-    const QPoint topLeft = panel.opensAtPointer() ? panelTopLeft(pointer, available, size)
-                                                  : available.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QPoint topLeft = atPointer ? panelTopLeft(*pointer, available, size)
+                                     : available.center() - QPoint(size.width() / 2, size.height() / 2);
     view->setRoom(MenuContent::listRoom(available, topLeft));
 
     panel.setContent(content);

@@ -17,12 +17,13 @@ namespace kestrova {
 class Compositor;
 class FloatingPanel;
 class Pasteboard;
+class PointerPlacement;
 class PrimarySelection;
 
 // The handlers of the two global shortcuts and the paste that follows a pick in the panel.
 //
 // Opening: remembers the window in front, places the panel next to the pointer on the screen
-// under it, builds a fresh menu and shows the panel, which takes the keyboard without taking
+// under it (in the middle of the screen where the session doesn't tell the pointer), builds a fresh menu and shows the panel, which takes the keyboard without taking
 // the active state. When the panel loses the keyboard, its content goes, and a pending paste
 // is posted once into the remembered window (its paste chord chosen by its WM_CLASS; where that
 // chord pastes PRIMARY, the text is offered there too).
@@ -49,6 +50,8 @@ public:
         std::function<QList<TerminalEntry>()> userTerminals;
         // Keysyms of the shortcut keys a posted chord must wait for (the user's own shortcut keys).
         std::function<QList<quint32>()> shortcutKeys;
+        // Where the pointer is; null: the toolkit's pointer.
+        PointerPlacement *pointerPlacement = nullptr;
     };
 
     explicit PasteMenuHost(Parts parts, QObject *parent = nullptr);

@@ -10,6 +10,7 @@
 #include "platform/wayland/WaylandKeySynthesizer.h"
 #include "platform/wayland/WaylandPanelKeyboard.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wayland/WaylandPointerPlacement.h"
 #include "platform/x11/X11ActiveWindow.h"
 #include "platform/x11/X11ClipboardWatcher.h"
 #include "platform/x11/X11Compositor.h"
@@ -37,6 +38,7 @@ DesktopBackends x11DesktopBackends(xcb_connection_t *connection, ShortcutStore &
     backends.activeWindow = std::make_unique<X11ActiveWindow>(connection);
     backends.globalShortcuts = std::make_unique<X11GlobalShortcuts>(connection, store);
     backends.panelKeyboard = std::make_unique<X11PanelKeyboard>(connection);
+    backends.pointerPlacement = std::make_unique<CursorPointerPlacement>();
     backends.compositor = std::make_unique<X11Compositor>(connection);
     backends.clipboardWatcher = X11ClipboardWatcher::create(); // its own connection, to the same display
     return backends;
@@ -127,6 +129,10 @@ DesktopBackends waylandDesktopBackends(const DesktopOffers &offers, std::shared_
     else
         backends.globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(store);
     backends.panelKeyboard = std::make_unique<WaylandPanelKeyboard>();
+    if (connection)
+        backends.pointerPlacement = std::make_unique<WaylandPointerPlacement>(*connection);
+    else
+        backends.pointerPlacement = std::make_unique<MemoryPointerPlacement>();
     if (xcb_connection_t *x = x11::connection())
         backends.compositor = std::make_unique<X11Compositor>(x);
     else
@@ -144,6 +150,7 @@ DesktopBackends memoryDesktopBackends(ShortcutStore &store)
     backends.activeWindow = std::make_unique<MemoryActiveWindow>();
     backends.globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(store);
     backends.panelKeyboard = std::make_unique<MemoryPanelKeyboard>();
+    backends.pointerPlacement = std::make_unique<CursorPointerPlacement>();
     backends.compositor = std::make_unique<MemoryCompositor>();
     return backends;
 }

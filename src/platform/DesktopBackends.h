@@ -8,6 +8,7 @@
 #include "platform/KeySynthesizer.h"
 #include "platform/PanelKeyboard.h"
 #include "platform/Pasteboard.h"
+#include "platform/PointerPlacement.h"
 
 #include <QString>
 
@@ -28,6 +29,7 @@ struct DesktopBackends
     std::unique_ptr<ActiveWindow> activeWindow;
     std::unique_ptr<GlobalShortcuts> globalShortcuts; // follows the shortcuts stored in the store
     std::unique_ptr<PanelKeyboard> panelKeyboard;
+    std::unique_ptr<PointerPlacement> pointerPlacement; // where the panel opens, and its moves
     std::unique_ptr<Compositor> compositor;
     // Hears and reads the clipboard's changes; null where the session tells none (it is polled).
     std::unique_ptr<ClipboardWatcher> clipboardWatcher;

@@ -18,8 +18,7 @@ public:
     virtual void grab(QWindow &window) = 0;
 
     // Where no grab is possible (a Wayland session), the panel is an ordinary window instead: it
-    // takes the focus, closes when it loses it, and the window in front gets the focus back. The
-    // pointer is then unknown to us over the other windows, so the panel opens centred.
+    // takes the focus, closes when it loses it, and the window in front gets the focus back.
     virtual bool takesFocus() const { return false; }
     // The desktop's token for the next activation (a binding's launch); used once. Nothing to do
     // where the panel takes no focus.

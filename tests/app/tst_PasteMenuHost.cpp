@@ -4,6 +4,7 @@
 #include "platform/MemoryPasteboard.h"
 #include "platform/PanelKeyboard.h"
 #include "platform/PastePending.h"
+#include "platform/PointerPlacement.h"
 #include "platform/PrimarySelection.h"
 
 #include <QSignalSpy>
@@ -27,7 +28,8 @@ class TestPasteMenuHost : public QObject
     Q_OBJECT
 private slots:
     void pasteThatCannotBeTypedIsReported();
-    void focusedPanelOpensCentred();
+    void focusedPanelOpensAtKnownPointer_data();
+    void focusedPanelOpensAtKnownPointer();
     void quickAddInATerminalTakesItsSelection();
 };
 
@@ -87,27 +89,43 @@ void TestPasteMenuHost::pasteThatCannotBeTypedIsReported()
     QCOMPARE(posted.size(), 0);
 }
 
-// The pointer is unknown over other windows: the panel opens in the middle of the screen, and
-// the panel is a window of its own that the window manager manages (no popup).
-void TestPasteMenuHost::focusedPanelOpensCentred()
+// A panel that takes the focus (a Wayland session) opens beside the pointer when the session
+// tells where it is, and in the middle of the screen when it doesn't; it is a window of its own
+// that the window manager manages (no popup).
+void TestPasteMenuHost::focusedPanelOpensAtKnownPointer_data()
 {
+    QTest::addColumn<std::optional<QPoint>>("pointer");
+    QTest::newRow("pointer known") << std::optional<QPoint>(QPoint(40, 30));
+    QTest::newRow("pointer unknown") << std::optional<QPoint>();
+}
+
+void TestPasteMenuHost::focusedPanelOpensAtKnownPointer()
+{
+    QFETCH(std::optional<QPoint>, pointer);
     bool presented = false;
     FocusingPanelKeyboard keyboard;
     MemoryCompositor compositor;
-    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
+    MemoryPointerPlacement placement;
+    placement.setPointer(pointer);
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard, &placement);
     QCOMPARE(panel.windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     MemoryKeySynthesizer synthesizer;
     MemoryActiveWindow activeWindow;
     MemoryPasteboard pasteboard;
     MemoryPrimarySelection selection;
-    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, pasteboard, selection, {}, {}, {}, {}});
-    QCursor::setPos(5, 5);
+    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, pasteboard, selection, {}, {}, {}, {}, &placement});
+    QCursor::setPos(5, 5); // the toolkit's own idea of the pointer plays no part
     host.openPasteMenu();
     QCOMPARE(keyboard.grabs().size(), 1);
     const QRect available = panel.screen()->availableGeometry();
-    QVERIFY2(qAbs(panel.geometry().center().x() - available.center().x()) <= 1
-                 && qAbs(panel.geometry().center().y() - available.center().y()) <= 1,
-             qPrintable(QStringLiteral("panel at %1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+    const QString where = QStringLiteral("panel at %1,%2 %3x%4").arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height());
+    if (pointer) {
+        QVERIFY2(panel.pos() == QPoint(45, 30), qPrintable(where));
+    } else {
+        QVERIFY2(qAbs(panel.geometry().center().x() - available.center().x()) <= 1
+                     && qAbs(panel.geometry().center().y() - available.center().y()) <= 1,
+                 qPrintable(where));
+    }
     panel.close();
 }
 

@@ -79,6 +79,16 @@ void *Connection::bind(const wl_interface *interface, quint32 maxVersion) const
     return nullptr;
 }
 
+QList<void *> Connection::bindAll(const wl_interface *interface, quint32 maxVersion) const
+{
+    QList<void *> bound;
+    for (const Global &global : m_globals) {
+        if (global.interface == QLatin1String(interface->name))
+            bound << wl_registry_bind(m_registry, global.name, interface, std::min(global.version, maxVersion));
+    }
+    return bound;
+}
+
 void Connection::flush()
 {
     if (m_broken)

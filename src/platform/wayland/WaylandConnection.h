@@ -35,6 +35,8 @@ public:
     bool offers(const char *interfaceName) const;
     // Binds the global of that interface, at most at maxVersion; null when it is not offered.
     void *bind(const wl_interface *interface, quint32 maxVersion) const;
+    // Binds every global of that interface (each output), at most at maxVersion.
+    QList<void *> bindAll(const wl_interface *interface, quint32 maxVersion) const;
 
     // Sends what was asked so far.
     void flush();

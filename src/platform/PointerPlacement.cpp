@@ -1,0 +1,12 @@
+#include "platform/PointerPlacement.h"
+
+#include <QCursor>
+
+namespace kestrova {
+
+std::optional<QPoint> CursorPointerPlacement::pointer()
+{
+    return QCursor::pos();
+}
+
+} // namespace kestrova
