@@ -14,10 +14,14 @@ HybridLogicalClock::HybridLogicalClock(WallClock wallClock)
 qint64 HybridLogicalClock::tick()
 {
     const qint64 physical = fromMilliseconds(m_wallClock());
+    const qint64 lead = fromMilliseconds(maximumLead);
     qint64 last = m_last.load();
     qint64 next;
     do {
-        next = std::max(physical, last + 1);
+        // Further ahead than any remote may pull it: the wall clock was set back (it ran fast).
+        // Following the old readings would stamp every save in the future until the wall
+        // clock caught up; a restart would drop them as well (observe() caps what it takes).
+        next = last > physical + lead ? physical : std::max(physical, last + 1);
     } while (!m_last.compare_exchange_weak(last, next));
     return next;
 }

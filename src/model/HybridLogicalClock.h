@@ -9,7 +9,7 @@ namespace kestrova {
 
 // Hybrid logical clock: milliseconds since the Unix epoch in the high 48 bits, a counter in
 // the low 16. tick() is strictly increasing across threads and never behind the wall clock's
-// past readings; observe() moves it past a timestamp seen elsewhere (another device, the store
+// past readings, unless the wall clock was set back by more than maximumLead; observe() moves it past a timestamp seen elsewhere (another device, the store
 // file's history), but never more than maximumLead ahead of this machine's clock.
 class HybridLogicalClock
 {

@@ -50,6 +50,23 @@ private slots:
         QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{2000, 0}));
     }
 
+    // A clock that ran days fast and was set right stamps by the right time again at once,
+    // instead of following its own fast readings until the wall clock catches up with them.
+    void clockSetBackFurtherThanTheLeadStartsAgainFromTheWallClock()
+    {
+        const qint64 lead = kestrova::HybridLogicalClock::maximumLead;
+        const qint64 days = 2 * 86'400'000;
+        qint64 wall = 1000 + days;
+        kestrova::HybridLogicalClock clock([&] { return wall; });
+        clock.tick();
+        wall = 1000;
+        QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{1000, 0}));
+        QVERIFY(Hlc::fromPacked(clock.tick()) > (Hlc{1000, 0}));
+        // Within the lead (a remote a few minutes fast pulled it ahead) it stays increasing.
+        clock.observe(Hlc{1000 + lead, 0}.packed());
+        QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{1000 + lead, 1}));
+    }
+
     void clockFollowsARemoteButNeverFurtherThanTheLead_data()
     {
         QTest::addColumn<qint64>("remoteWall");

@@ -22,6 +22,8 @@ namespace {
 const QString container = containerName(Entity::Snippet);
 const QString stranger = QStringLiteral("0BADC0DE-0000-4000-8000-000000000001");
 constexpr qint64 minute = 60'000;
+constexpr qint64 hour = 60 * minute;
+constexpr qint64 day = 24 * hour;
 constexpr qint64 start = 1'766'059'200'000;
 
 LocalRecord snippet(const QString &id, int order, const QString &content)
@@ -182,6 +184,75 @@ private slots:
             QVERIFY(here.sync().ok);
             QCOMPARE(here.content(QStringLiteral("s1")), QStringLiteral("from the future"));
         }
+    }
+
+    void clocksFarFromTheTargetsPauseSync_data()
+    {
+        QTest::addColumn<qint64>("fast"); // this computer's clock minus the server's
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("nine minutes fast") << 9 * minute << QString();
+        QTest::newRow("two days fast") << 2 * day << QStringLiteral("This computer's clock is 2 days ahead of");
+        QTest::newRow("three hours slow") << -3 * hour << QStringLiteral("This computer's clock is 3 hours behind");
+    }
+
+    // A computer whose clock is far from the server's says so and neither sends nor takes in
+    // anything (its stamps would beat, or lose to, every other edit); set right, what it
+    // changed meanwhile goes out stamped by the right clock, and a later edit elsewhere wins.
+    void clocksFarFromTheTargetsPauseSync()
+    {
+        QFETCH(qint64, fast);
+        QFETCH(QString, problem);
+        m_target->setClock([this] { return m_time; });
+        qint64 setting = fast;
+        MemoryLocalReplica local([&] { return m_time + setting; }, [this] { return m_time; });
+        MemorySyncStateStore state;
+        ContainerMirror mirror(Entity::Snippet, local, state, *m_target, QStringLiteral("m"));
+        Device other(*m_target, m_time);
+        QVERIFY(other.sync().ok);
+        local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("typed with the clock wrong")));
+        auto report = mirror.runCycle();
+        QCOMPARE(report.ok, problem.isEmpty());
+        QVERIFY2(report.error.startsWith(problem), qPrintable(report.error));
+        QVERIFY(other.sync().ok);
+        QCOMPARE(other.content(QStringLiteral("s1")), problem.isEmpty() ? QStringLiteral("typed with the clock wrong") : QString());
+        QVERIFY(other.local.now().wallMs <= m_time + HybridLogicalClock::maximumLead);
+        if (problem.isEmpty())
+            return;
+        QVERIFY(!mirror.runCycle().ok); // still wrong: still waiting
+
+        m_time += minute;
+        setting = 0;
+        report = mirror.runCycle();
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QVERIFY(other.sync().ok);
+        QCOMPARE(other.content(QStringLiteral("s1")), QStringLiteral("typed with the clock wrong"));
+        m_time += minute;
+        other.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("typed later elsewhere")));
+        QVERIFY(other.sync().ok);
+        QVERIFY(mirror.runCycle().ok);
+        QCOMPARE(local.records().value(QStringLiteral("s1")).fields.value(QStringLiteral("content")).toString(),
+                 QStringLiteral("typed later elsewhere"));
+    }
+
+    // Where the target can't tell (a local folder dates files by this very clock), a clock days
+    // fast goes unnoticed; once it is set right, the user's next edit still wins over what this
+    // computer wrote with the fast clock, instead of being undone by it.
+    void anEditAfterTheClockWasSetRightBeatsWhatItWroteFast()
+    {
+        qint64 setting = 2 * day;
+        MemoryLocalReplica local([&] { return m_time + setting; }, [this] { return m_time; });
+        MemorySyncStateStore state;
+        ContainerMirror mirror(Entity::Snippet, local, state, *m_target, QStringLiteral("m"));
+        local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("written fast")));
+        QVERIFY(mirror.runCycle().ok);
+        m_time += minute;
+        setting = 0;
+        QVERIFY(local.now().wallMs <= m_time);
+        local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("written after setting the clock")));
+        QVERIFY(mirror.runCycle().ok);
+        QVERIFY(mirror.runCycle().ok);
+        QCOMPARE(local.records().value(QStringLiteral("s1")).fields.value(QStringLiteral("content")).toString(),
+                 QStringLiteral("written after setting the clock"));
     }
 
     // An older device wrote a line no reader takes (a text far over the limit), then the

@@ -148,8 +148,10 @@ private slots:
         } else {
             const auto listed = transport.list(QStringLiteral("d"));
             QCOMPARE(listed.ok(), ok);
-            if (ok)
+            if (ok) {
                 QCOMPARE(qint64(listed.value().size()), amount);
+                QCOMPARE(listed.value().front().modifiedMs, qint64(1'798'827'243'000)); // the server's date, in UTC
+            }
             else
                 QVERIFY2(listed.error().message.contains(QLatin1String("too large")), qPrintable(listed.error().message));
         }

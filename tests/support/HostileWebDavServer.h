@@ -16,7 +16,7 @@ class HostileWebDavServer : public QThread
 public:
     enum class Mode {
         EndlessBody, // answers every GET with `amount` bytes of 'x' and no length
-        HugeListing, // answers every PROPFIND with `amount` entries of ten bytes each
+        HugeListing, // answers every PROPFIND with `amount` entries of ten bytes each, the first dated 2027-01-01 18:14:03 UTC
     };
 
     HostileWebDavServer(Mode mode, qint64 amount) : m_mode(mode), m_amount(amount) {}
@@ -84,7 +84,8 @@ private:
             for (qint64 i = 0; i < m_amount; ++i) {
                 batch += "<d:response><d:href>/dav/d/seg-" + QByteArray::number(i + 1)
                          + ".jsonl</d:href><d:propstat><d:prop><d:getcontentlength>10</d:getcontentlength>"
-                           "</d:prop></d:propstat></d:response>";
+                         + (i == 0 ? "<d:getlastmodified>Fri, 01 Jan 2027 18:14:03 GMT</d:getlastmodified>" : "")
+                         + "</d:prop></d:propstat></d:response>";
                 if (batch.size() > 256 * 1024 && !send(socket, std::exchange(batch, {})))
                     return;
             }

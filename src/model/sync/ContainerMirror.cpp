@@ -58,16 +58,28 @@ Hlc saveClockOf(Entity entity, const SyncOp &op, const SaveClocks &clocks, const
                                        : std::max(clocks.fieldClock(op.id, op.field), clocks.renumbered);
     else
         clock = clocks.fieldClock(op.id, op.field);
-    return clock.isNull() ? now : clock;
+    return clock.isNull() || isFarAhead(clock, now) ? now : clock;
+}
+
+Hlc justAfter(const Hlc &clock)
+{
+    return clock.counter < 0xffff ? Hlc{clock.wallMs, clock.counter + 1} : Hlc{clock.wallMs + 1, 0};
 }
 
 // The changes grouped by the save that made them, oldest first: one line per save, stamped
-// with its clock, which every device then merges unchanged.
-std::map<Hlc, std::vector<SyncOp>> bySave(Entity entity, std::vector<SyncOp> ops, const SaveClocks &clocks, const Hlc &now)
+// with its clock, which every device then merges unchanged. A save comes after whatever this
+// device wrote before it, also when its clock was set back since (it had run fast).
+std::map<Hlc, std::vector<SyncOp>> bySave(Entity entity, std::vector<SyncOp> ops, const SaveClocks &clocks, const Hlc &now,
+                                          const ReplicaState &shadow, const QString &device)
 {
     std::map<Hlc, std::vector<SyncOp>> saves;
     for (SyncOp &op : ops) {
-        const Hlc clock = saveClockOf(entity, op, clocks, now);
+        Hlc clock = saveClockOf(entity, op, clocks, now);
+        if (const RecordFields *fields = shadow.record(op.id)) {
+            const auto known = fields->find(op.field);
+            if (known != fields->end() && known->second.stamp.device == device && known->second.stamp.hlc >= clock)
+                clock = justAfter(known->second.stamp.hlc);
+        }
         saves[clock].push_back(std::move(op));
     }
     return saves;
@@ -168,7 +180,7 @@ void ContainerMirror::runSteps(Report &report)
     if (!m_loaded && !loadState(report))
         return;
     checkOwnFolder(report);
-    if (!report.ok)
+    if (!report.ok || !clockAgrees(report))
         return;
     auto local = m_local.read(m_state.localToken);
     if (!local) {
@@ -246,6 +258,52 @@ void ContainerMirror::checkOwnFolder(Report &report)
     }
 }
 
+bool ContainerMirror::clockAgrees(Report &report)
+{
+    // Nothing is taken in or sent while the clocks disagree: a change stamped by a clock days
+    // fast would beat every edit of the other devices made meanwhile (and they would hold it
+    // back), one stamped by a slow clock would lose to them all. Once the clock is set right,
+    // what waited goes out stamped by it.
+    if (!m_clock || !m_clock->holdsAt(m_local.wallMs(), m_local.steadyMs())) {
+        auto reading = readTargetClock();
+        if (!reading) {
+            report.ok = false;
+            report.error = reading.error().message;
+            return false;
+        }
+        m_clock = reading.value();
+    }
+    const QString problem = clockProblem(m_clock->offsetMs);
+    if (problem.isEmpty())
+        return true;
+    report.ok = false;
+    report.error = problem;
+    return false;
+}
+
+SyncResult<ClockReading> ContainerMirror::readTargetClock()
+{
+    // The device file is ours to write at any time; the date the target gives it is the
+    // target's clock (a server's), or ours on a local disk, which tells nothing but is no harm.
+    const QString name = QString::fromLatin1(layout::deviceFileName);
+    const DeviceInfo info{layout::formatVersion, m_state.identity.device, m_state.identity.nonce};
+    const std::int64_t before = m_local.wallMs();
+    if (auto failure = m_transport.write(joined(ownDir(), name), encodeDeviceInfo(info)))
+        return *failure;
+    const std::int64_t after = m_local.wallMs();
+    const std::int64_t steady = m_local.steadyMs();
+    m_state.publishedDevice = true;
+    auto entries = m_transport.list(ownDir());
+    if (!entries)
+        return entries.error();
+    std::int64_t dated = 0;
+    for (const RemoteEntry &entry : entries.value()) {
+        if (entry.name == name)
+            dated = entry.modifiedMs;
+    }
+    return readingOf(before, after, steady, dated);
+}
+
 QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Report &report)
 {
     const Hlc now = m_local.now();
@@ -277,7 +335,7 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
     QSet<QString> dirty;
     std::vector<Revision> revisions;
     bool placesChanged = false;
-    for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), local.clocks, now)) {
+    for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), local.clocks, now, m_state.shadow, m_state.identity.device)) {
         for (std::vector<SyncOp> &chunk : chunked(std::move(saved))) {
             SyncLine line{m_state.identity.device, m_state.identity.nextSeq++, hlc, std::move(chunk)};
             QByteArray bytes = encodeLine(line);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/sync/ClockSkew.h"
 #include "model/sync/LocalReplica.h"
 #include "model/sync/Snapshot.h"
 #include "model/sync/SyncState.h"
@@ -73,6 +74,9 @@ private:
     bool loadState(Report &report);
     bool saveState(Report &report, const QSet<QString> &dirty = {}, const std::vector<Revision> &revisions = {});
     void checkOwnFolder(Report &report);
+    // False (the cycle stops, saying why) while this clock is far from the target's.
+    bool clockAgrees(Report &report);
+    SyncResult<ClockReading> readTargetClock();
     void renewIdentity();
     // Returns the ids whose local value lost to a newer remote write (the local store must
     // take the winner).
@@ -125,6 +129,7 @@ private:
     bool m_loaded = false;
     bool m_snapshotDue = false;
     Hlc m_seen; // newest remote clock merged in this cycle
+    std::optional<ClockReading> m_clock; // taken once a run, and again when the clock was set
     QHash<QString, bool> m_decisions; // device → apply (true) or refuse its held deletions
     QSet<QString> m_revive;           // records whose deletion the user refused: written alive again
     struct FailedFile

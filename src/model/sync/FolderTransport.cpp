@@ -2,6 +2,7 @@
 
 #include "model/sync/SyncLayout.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -85,7 +86,7 @@ SyncResult<std::vector<RemoteEntry>> FolderTransport::list(const QString &dir)
     for (const QFileInfo &info : infos) {
         if (info.isSymLink())
             continue; // never follow a link out of the target
-        entries.push_back({info.fileName(), info.size(), info.isDir()});
+        entries.push_back({info.fileName(), info.size(), info.isDir(), info.lastModified().toMSecsSinceEpoch()});
     }
     return entries;
 }

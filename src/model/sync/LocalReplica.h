@@ -41,6 +41,9 @@ public:
     virtual void observe(const Hlc &remote) = 0;
     // This machine's wall clock, in milliseconds since the epoch.
     virtual std::int64_t wallMs() = 0;
+    // A clock that nobody sets (milliseconds from any start): where it and the wall clock part,
+    // the wall clock was set (or the computer slept).
+    virtual std::int64_t steadyMs() = 0;
     // The change history up to the token is no longer needed (its changes are exported).
     virtual void forgetChangesThrough(qint64 token) = 0;
 };

@@ -8,8 +8,9 @@ namespace {
 const QString rankChange = QStringLiteral("#rank");
 }
 
-MemoryLocalReplica::MemoryLocalReplica(HybridLogicalClock::WallClock wallClock)
+MemoryLocalReplica::MemoryLocalReplica(HybridLogicalClock::WallClock wallClock, std::function<qint64()> steadyClock)
     : m_clock(std::move(wallClock))
+    , m_steadyClock(std::move(steadyClock))
 {
 }
 

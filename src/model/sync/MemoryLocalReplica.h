@@ -12,7 +12,8 @@ namespace kestrova::sync {
 class MemoryLocalReplica final : public LocalReplica
 {
 public:
-    explicit MemoryLocalReplica(HybridLogicalClock::WallClock wallClock = {});
+    // Without a steady clock, the wall clock stands for it (never set).
+    explicit MemoryLocalReplica(HybridLogicalClock::WallClock wallClock = {}, std::function<qint64()> steadyClock = {});
 
     SyncResult<LocalRead> read(qint64 sinceToken) override;
     SyncResult<std::optional<qint64>> apply(const LocalPatch &patch, const QHash<QString, int> &ranks,
@@ -20,6 +21,7 @@ public:
     Hlc now() override { return Hlc::fromPacked(m_clock.tick()); }
     void observe(const Hlc &remote) override { m_clock.observe(remote.packed()); }
     std::int64_t wallMs() override { return m_clock.wallMilliseconds(); }
+    std::int64_t steadyMs() override { return m_steadyClock ? m_steadyClock() : wallMs(); }
     void forgetChangesThrough(qint64 token) override;
 
     // Local edits, as the program's own windows make them; each is a save with its own clock,
@@ -51,6 +53,7 @@ private:
     std::vector<Change> m_history;
     qint64 m_token = 0;
     HybridLogicalClock m_clock;
+    std::function<qint64()> m_steadyClock;
     bool m_unreadable = false;
     std::function<void()> m_beforeApply;
 };

@@ -17,7 +17,7 @@ SyncResult<std::vector<RemoteEntry>> MemoryTransport::list(const QString &dir)
         const QString rest = it.key().mid(prefix.size());
         const qsizetype slash = rest.indexOf(QLatin1Char('/'));
         if (slash < 0)
-            entries.push_back({rest, it.value().size(), false});
+            entries.push_back({rest, it.value().size(), false, m_modified.value(it.key())});
         else
             folders.insert(rest.left(slash));
     }
@@ -45,6 +45,8 @@ SyncFailure MemoryTransport::write(const QString &path, const QByteArray &data)
             return failure;
     }
     m_files.insert(path, data);
+    if (m_clock)
+        m_modified.insert(path, m_clock());
     return std::nullopt;
 }
 

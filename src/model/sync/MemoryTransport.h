@@ -2,6 +2,7 @@
 
 #include "model/sync/SyncTransport.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <functional>
@@ -24,10 +25,14 @@ public:
     const Files &files() const { return m_files; }
     // When set and returning an error, every call fails with it (an unreachable target).
     void setFault(std::function<SyncFailure()> fault) { m_fault = std::move(fault); }
+    // When set, each write is dated by this clock (milliseconds), as a server dates files.
+    void setClock(std::function<std::int64_t()> clock) { m_clock = std::move(clock); }
 
 private:
     Files m_files;
     std::function<SyncFailure()> m_fault;
+    std::function<std::int64_t()> m_clock;
+    QHash<QString, std::int64_t> m_modified;
 };
 
 } // namespace kestrova::sync

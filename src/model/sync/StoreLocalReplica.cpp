@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QUuid>
 
+#include <chrono>
+
 namespace kestrova::sync {
 
 namespace {
@@ -196,6 +198,11 @@ SyncResult<std::optional<qint64>> StoreLocalReplica::apply(const LocalPatch &pat
         token = entry.token;
     }
     return std::optional<qint64>(token);
+}
+
+std::int64_t StoreLocalReplica::steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 Hlc StoreLocalReplica::now()

@@ -23,6 +23,7 @@ public:
     Hlc now() override;
     void observe(const Hlc &remote) override;
     std::int64_t wallMs() override { return m_controller.clock().wallMilliseconds(); }
+    std::int64_t steadyMs() override;
     void forgetChangesThrough(qint64 token) override;
 
     // The store file's own connection, where the mirror keeps its state.

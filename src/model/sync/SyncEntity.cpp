@@ -2,6 +2,8 @@
 
 #include "model/sync/SortKey.h"
 
+#include "model/HybridLogicalClock.h"
+
 
 #include <algorithm>
 
@@ -73,7 +75,9 @@ void appendRecordingClocks(const ReplicaState &shadow, const std::vector<LocalRe
             continue;
         }
         Hlc recorded = clocks.recordClock(id);
-        if (recorded.isNull())
+        // A recording stamped far ahead (this clock ran fast then) would head every device's
+        // history until the clocks caught up: it takes its place above the clip below it.
+        if (recorded.isNull() || isFarAhead(recorded, now))
             recorded = below.isNull() ? now : following(below);
         below = std::max(below, recorded);
         ops.push_back({id, field, recorded.toText()});
@@ -104,6 +108,11 @@ void appendPlaceChanges(Entity entity, const ReplicaState &shadow, const std::ve
 }
 
 } // namespace
+
+bool isFarAhead(const Hlc &clock, const Hlc &now)
+{
+    return clock.wallMs > now.wallMs + HybridLogicalClock::maximumLead;
+}
 
 void SaveClocks::note(const QString &id, const QString &field, const Hlc &clock)
 {

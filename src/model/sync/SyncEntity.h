@@ -84,6 +84,10 @@ struct SaveClocks
     Hlc fieldClock(const QString &id, const QString &field) const;
 };
 
+// Whether a save's clock is further ahead of now than any clock may run: the clock that
+// stamped it ran fast then, and the stamp says nothing of when the save was made.
+bool isFarAhead(const Hlc &clock, const Hlc &now);
+
 // The writes that turn the shadow (what this device last exported or imported) into the local
 // records. `local` is every local record; `deletable`, when given, limits deletions to those
 // ids (records the change history saw deleted), so a record that is merely missing from a

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -41,6 +42,9 @@ struct RemoteEntry
     QString name;
     qint64 size = 0;
     bool isDir = false;
+    // When the target last wrote the file, by the target's clock (a WebDAV server's, a network
+    // share's; on a local disk this computer's); 0 when it doesn't say.
+    std::int64_t modifiedMs = 0;
 };
 
 // Where the mirror's files live: a folder or a WebDAV collection. Paths are relative to the

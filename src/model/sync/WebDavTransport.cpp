@@ -2,6 +2,7 @@
 
 #include "model/sync/SyncLayout.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkReply>
@@ -31,14 +32,30 @@ bool isLoopback(const QString &host)
 }
 
 const QByteArray propfindBody = R"(<?xml version="1.0" encoding="utf-8"?>
-<d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/><d:getcontentlength/></d:prop></d:propfind>)";
+<d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/><d:getcontentlength/><d:getlastmodified/></d:prop></d:propfind>)";
 
 struct Listed
 {
     QString href;
     qint64 size = 0;
     bool isDir = false;
+    std::int64_t modifiedMs = 0;
 };
+
+// An HTTP date ("Fri, 01 Jan 2027 18:14:03 GMT"); 0 when it is none. Qt reads the zone only
+// as a number: "GMT" would make the date invalid.
+std::int64_t modifiedTime(const QString &text)
+{
+    QString date = text.trimmed();
+    for (const QLatin1String zone : {QLatin1String(" GMT"), QLatin1String(" UTC"), QLatin1String(" UT")}) {
+        if (date.endsWith(zone)) {
+            date.chop(zone.size());
+            date += QLatin1String(" +0000");
+        }
+    }
+    const QDateTime time = QDateTime::fromString(date, Qt::RFC2822Date);
+    return time.isValid() ? time.toMSecsSinceEpoch() : 0;
+}
 
 // Reads a multistatus answer as it arrives, keeping only the entries: a listing never needs
 // to be held whole, and one of more than maxListedEntries is refused.
@@ -70,7 +87,8 @@ private:
                 m_inResponse = true;
                 m_current = {};
             }
-            m_field = m_inResponse && (name == QLatin1String("href") || name == QLatin1String("getcontentlength"))
+            m_field = m_inResponse && (name == QLatin1String("href") || name == QLatin1String("getcontentlength")
+                                       || name == QLatin1String("getlastmodified"))
                           ? name.toString()
                           : QString();
             m_text.clear();
@@ -83,6 +101,8 @@ private:
                 m_current.href = m_text;
             else if (name == QLatin1String("getcontentlength") && m_field == name)
                 m_current.size = m_text.trimmed().toLongLong();
+            else if (name == QLatin1String("getlastmodified") && m_field == name)
+                m_current.modifiedMs = modifiedTime(m_text);
             else if (name == QLatin1String("response") && m_inResponse) {
                 m_inResponse = false;
                 m_listed.push_back(m_current);
@@ -248,7 +268,7 @@ SyncResult<std::vector<RemoteEntry>> WebDavTransport::list(const QString &dir)
         const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
         if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String("..") || name == QLatin1String("."))
             continue;
-        entries.push_back({name, item.size, item.isDir});
+        entries.push_back({name, item.size, item.isDir, item.modifiedMs});
     }
     return entries;
 }
