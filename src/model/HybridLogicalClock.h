@@ -32,6 +32,7 @@ public:
 private:
     WallClock m_wallClock;
     std::atomic<qint64> m_last{0};
+    std::atomic<qint64> m_observed{0}; // the newest timestamp seen elsewhere
 };
 
 } // namespace kestrova

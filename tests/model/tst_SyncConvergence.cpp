@@ -1,6 +1,8 @@
+#include "model/HybridLogicalClock.h"
 #include "model/sync/ContainerMirror.h"
 #include "model/sync/MemoryLocalReplica.h"
 #include "model/sync/MemoryTransport.h"
+#include "model/sync/SyncEntity.h"
 #include "model/sync/SyncLayout.h"
 
 #include <QRandomGenerator>
@@ -17,12 +19,15 @@ namespace {
 // file-sync engine keeps one per machine) and its mirror.
 struct Device
 {
-    Device(Entity entity, int index, std::int64_t &globalTime, std::int64_t skew)
-        : local([&globalTime, skew] { return globalTime + skew; })
+    Device(Entity entity, int index, std::int64_t &globalTime, std::int64_t clockSkew)
+        : skew(clockSkew)
+        , local([&globalTime, this] { return globalTime + this->skew; }, [&globalTime] { return globalTime; })
         , mirror(entity, local, state, view, QStringLiteral("machine-%1").arg(index))
     {
+        view.setClock([&globalTime] { return globalTime; }); // files are dated by the right time
     }
 
+    std::int64_t skew; // how far the computer's clock is off; the user may set it
     MemoryLocalReplica local;
     MemorySyncStateStore state;
     MemoryTransport view;
@@ -97,13 +102,17 @@ public:
     }
 
     // Every record that the users created and nobody deleted is there, each field holding the
-    // write with the greatest stamp; what anybody deleted is gone.
+    // write with the greatest stamp (of each device's last write to it); what anybody deleted
+    // is gone.
     QString lostWrites() const
     {
         QString lost;
         const auto &records = m_devices.front()->local.records();
         for (auto it = m_writes.cbegin(); it != m_writes.cend(); ++it) {
             const QString &id = it.key().first;
+            const UserWrite newest = *std::max_element(it.value().cbegin(), it.value().cend(), [](const UserWrite &a, const UserWrite &b) {
+                return a.stamp < b.stamp;
+            });
             if (m_deleted.contains(id) != !records.contains(id)) {
                 lost += QStringLiteral("%1 %2\n").arg(id, records.contains(id) ? QStringLiteral("deleted, but there") : QStringLiteral("missing"));
                 continue;
@@ -111,9 +120,9 @@ public:
             if (!records.contains(id))
                 continue;
             const QJsonValue actual = records.value(id).fields.value(it.key().second);
-            if (actual != it.value().value)
+            if (actual != newest.value)
                 lost += QStringLiteral("%1 %2: %3 instead of %4\n")
-                            .arg(id, it.key().second, actual.toVariant().toString(), it.value().value.toVariant().toString());
+                            .arg(id, it.key().second, actual.toVariant().toString(), newest.value.toVariant().toString());
         }
         return lost;
     }
@@ -127,12 +136,81 @@ public:
     }
 
     const Device &device(int i) const { return *m_devices[static_cast<size_t>(i)]; }
+    // What the cycles said went wrong.
+    const QSet<QString> &errors() const { return m_errors; }
+
+    void pass(std::int64_t ms) { m_time += ms; }
+
+    // The user's clock runs that far fast from now on, and the program is left running.
+    void setFast(int i, std::int64_t by)
+    {
+        m_fast = m_devices[static_cast<size_t>(i)].get();
+        m_fastSkew = m_fast->skew;
+        m_fast->skew += by;
+        cycle(*m_fast);
+    }
+
+    // The user sets the clock right and the program syncs. What the device changed while its
+    // clock was fast goes out then, stamped by the set clock (after what the device saw or wrote
+    // before, within the lead); returns the writes stamped otherwise.
+    QString setRight()
+    {
+        Device &device = *std::exchange(m_fast, nullptr);
+        device.skew = m_fastSkew;
+        const std::int64_t wall = m_time + device.skew;
+        cycle(device);
+        QString wrong;
+        for (auto it = m_fastWrites.cbegin(); it != m_fastWrites.cend(); ++it) {
+            const auto &[id, field] = it.key();
+            const RecordFields *fields = device.mirror.state().shadow.record(id);
+            const auto reg = fields ? fields->find(field) : RecordFields::const_iterator{};
+            if (!fields || reg == fields->end() || reg->second.stamp.device != device.mirror.deviceId())
+                continue; // a newer write of another device won at once
+            const Hlc stamp = reg->second.stamp.hlc;
+            if (stamp.wallMs < wall || stamp.wallMs > wall + HybridLogicalClock::maximumLead)
+                wrong += QStringLiteral("%1 %2 stamped %3 at %4\n").arg(id, field).arg(stamp.wallMs).arg(wall);
+            noteWrite(id, field, {it.value(), reg->second.stamp});
+        }
+        m_fastWrites.clear();
+        m_setRightAt = m_time;
+        return wrong;
+    }
+
+    // Clips recorded well after the clock was set right come above every clip recorded before
+    // (those of the fast clock included); the clips that break this rule.
+    QString clipsOutOfOrder() const
+    {
+        const auto recordedAt = [](const LocalRecord &clip) {
+            return clip.fields.value(QStringLiteral("content")).toString().section(QLatin1Char(' '), 1).toLongLong();
+        };
+        QString wrong;
+        const auto &clips = m_devices.front()->local.records();
+        for (const LocalRecord &later : clips) {
+            for (const LocalRecord &earlier : clips) {
+                if (recordedAt(later) > m_setRightAt + HybridLogicalClock::maximumLead && recordedAt(earlier) < m_setRightAt
+                    && later.rank > earlier.rank)
+                    wrong += QStringLiteral("%1 below %2\n").arg(later.id, earlier.id);
+            }
+        }
+        return wrong;
+    }
+
+    // No device's clock was pulled further ahead than a clock may run.
+    bool clocksKeptTheirTime()
+    {
+        return std::all_of(m_devices.begin(), m_devices.end(), [&](const auto &device) {
+            return device.get() == m_fast || device->local.now().wallMs <= m_time + device->skew + HybridLogicalClock::maximumLead;
+        });
+    }
 
 private:
     // A cycle; deletions held for the user's word are the users' own: the user applies them.
-    static void cycle(Device &device)
+    void cycle(Device &device)
     {
-        for (const auto &held : device.mirror.runCycle().held)
+        const ContainerMirror::Report report = device.mirror.runCycle();
+        if (!report.ok)
+            m_errors.insert(report.error);
+        for (const auto &held : report.held)
             device.mirror.decide(held.device, true);
     }
 
@@ -144,10 +222,23 @@ private:
         const Hlc clock = device.local.put(record);
         const FieldStamp stamp{clock, device.mirror.deviceId()};
         for (auto it = record.fields.begin(); it != record.fields.end(); ++it) {
-            UserWrite &newest = m_writes[{record.id, it.key()}];
-            if ((before.id.isEmpty() || before.fields.value(it.key()) != it.value()) && newest.stamp < stamp)
-                newest = {it.value(), stamp};
+            if (!before.id.isEmpty() && before.fields.value(it.key()) == it.value())
+                continue;
+            if (before.id.isEmpty() && it.value() == absentValue(m_entity, it.key()))
+                continue; // a new record's empty field is no write
+
+            if (&device == m_fast) {
+                m_fastWrites[{record.id, it.key()}] = it.value(); // its stamp is known once the clock is set
+                continue;
+            }
+            noteWrite(record.id, it.key(), {it.value(), stamp});
         }
+    }
+
+    // A device's write replaces what it wrote before, which may not have gone out yet.
+    void noteWrite(const QString &id, const QString &field, const UserWrite &write)
+    {
+        m_writes[{id, field}][write.stamp.device] = write;
     }
 
     void remove(Device &device, const QString &id)
@@ -301,8 +392,13 @@ private:
     std::int64_t m_time = 1'766'059'200'000; // 2025-12-18
     std::vector<std::unique_ptr<Device>> m_devices;
     int m_nextId = 0;
-    QMap<std::pair<QString, QString>, UserWrite> m_writes; // (id, field) → the newest write
+    QMap<std::pair<QString, QString>, QHash<QString, UserWrite>> m_writes; // (id, field) → device → its last write
     QSet<QString> m_deleted;
+    QSet<QString> m_errors;
+    Device *m_fast = nullptr; // the device whose clock runs fast
+    std::int64_t m_fastSkew = 0; // its clock's skew before
+    QMap<std::pair<QString, QString>, QJsonValue> m_fastWrites;
+    std::int64_t m_setRightAt = 0;
 };
 
 } // namespace
@@ -335,6 +431,45 @@ private slots:
             qInfo().noquote() << simulation.dumps();
         QVERIFY(settled);
         QCOMPARE(simulation.lostWrites(), QString());
+    }
+
+    // A computer's clock runs two days fast for a while (the others keep working, and it is
+    // used too), then the user sets it right: it said what was wrong meanwhile, no clock was
+    // pulled ahead, and the devices end with the same records in the same order, each field
+    // holding the newest write, where what was changed on the fast computer counts as changed
+    // when its clock was set.
+    void aClockDaysFastThenSetRightConverges_data()
+    {
+        QTest::addColumn<int>("entity");
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = 200; seed < 210; ++seed) {
+            QTest::addRow("library seed %u", seed) << int(Entity::Snippet) << seed;
+            QTest::addRow("history seed %u", seed) << int(Entity::Clip) << seed;
+        }
+    }
+
+    void aClockDaysFastThenSetRightConverges()
+    {
+        QFETCH(int, entity);
+        QFETCH(quint32, seed);
+        Simulation simulation(static_cast<Entity>(entity), seed, 3);
+        simulation.run(150);
+        simulation.setFast(2, 2 * 86'400'000);
+        simulation.run(300);
+        QVERIFY(simulation.clocksKeptTheirTime());
+        QCOMPARE(simulation.setRight(), QString());
+        simulation.pass(11 * 60'000);
+        simulation.run(150);
+        const bool settled = simulation.settle();
+        if (!settled)
+            qInfo().noquote() << simulation.dumps();
+        QVERIFY(settled);
+        QCOMPARE(simulation.lostWrites(), QString());
+        if (entity == int(Entity::Clip))
+            QCOMPARE(simulation.clipsOutOfOrder(), QString());
+        QVERIFY2(simulation.errors().contains(QStringLiteral("This computer's clock is 2 days ahead of the sync server's. Set "
+                                                             "the clock right to keep syncing; what you change meanwhile goes out then.")),
+                 qPrintable(QStringList(simulation.errors().values()).join(QLatin1Char('\n'))));
     }
 
     // Small segments and early snapshots: compaction deletes files while others still read them.

@@ -58,10 +58,16 @@ private slots:
         const qint64 days = 2 * 86'400'000;
         qint64 wall = 1000 + days;
         kestrova::HybridLogicalClock clock([&] { return wall; });
+        clock.observe(Hlc{900, 3}.packed()); // another device's write, seen while it ran fast
         clock.tick();
         wall = 1000;
         QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{1000, 0}));
         QVERIFY(Hlc::fromPacked(clock.tick()) > (Hlc{1000, 0}));
+        wall = 1000 + days;
+        clock.tick();
+        clock.observe(Hlc{1500, 0}.packed());
+        wall = 1000;
+        QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{1500, 1})); // still after what it saw
         // Within the lead (a remote a few minutes fast pulled it ahead) it stays increasing.
         clock.observe(Hlc{1000 + lead, 0}.packed());
         QCOMPARE(Hlc::fromPacked(clock.tick()), (Hlc{1000 + lead, 1}));

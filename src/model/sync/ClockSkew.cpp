@@ -42,9 +42,9 @@ QString clockProblem(std::int64_t offsetMs)
 
 QString durationInWords(std::int64_t ms)
 {
-    if (ms >= 2 * dayMs)
+    if (ms >= 36 * hourMs)
         return counted((ms + dayMs / 2) / dayMs, "day");
-    if (ms >= 2 * hourMs)
+    if (ms >= 90 * minuteMs)
         return counted((ms + hourMs / 2) / hourMs, "hour");
     return counted((ms + minuteMs / 2) / minuteMs, "minute");
 }
