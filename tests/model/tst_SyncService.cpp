@@ -33,6 +33,56 @@ bool exported(const QString &target, const QString &text)
     return false;
 }
 
+const QString otherDevice = QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000B1");
+
+// A state with something in every part: lines waiting to go out, two other devices read,
+// records with their registers.
+SyncState fullState(int waitingLines)
+{
+    SyncState state;
+    state.identity = {QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000A1"), QStringLiteral("nonce"),
+                      QStringLiteral("machine"), 40 + waitingLines};
+    state.bootstrapped = state.publishedDevice = true;
+    state.localToken = 77;
+    state.active = {40, 0};
+    state.sealedSegments = {1, 12, 30};
+    state.segmentBytes = {{1, 900}, {12, 400}, {30, 350}};
+    state.compactedAtMs = 1234;
+    state.ownSnapshots = {{QStringLiteral("snap-1.jsonl.gz"), 11, 5000}};
+    for (int i = 0; i < waitingLines; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + " \"quoted\" " + QByteArray(300, 'x') + '\n';
+        state.outbox[40 + i] = {40 + i, 40, line};
+        state.active.size += line.size();
+    }
+    state.cursors[otherDevice][3] = {10, "abcd", 20, 5};
+    state.cursors[otherDevice][6] = {30, "efgh", 44, 9};
+    state.cursors[QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000B2")][1] = {0, "ijkl", 8, 2};
+    state.appliedSnapshots.insert(otherDevice, QStringLiteral("snap-0001.jsonl.gz"));
+    state.contiguous.insert(otherDevice, 9);
+    state.contiguous.insert(QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000B2"), 2);
+    state.shadow.merge(QStringLiteral("r1"), QStringLiteral("content"), QStringLiteral("text"), {{5, 1}, otherDevice});
+    state.shadow.merge(QStringLiteral("r2"), QStringLiteral("_deleted"), true, {{6, 0}, otherDevice});
+    return state;
+}
+
+void compareStates(const SyncState &loaded, const SyncState &saved)
+{
+    QCOMPARE(loaded.identity.device, saved.identity.device);
+    QCOMPARE(loaded.identity.nextSeq, saved.identity.nextSeq);
+    QCOMPARE(loaded.localToken, saved.localToken);
+    QCOMPARE(loaded.active.firstSeq, saved.active.firstSeq);
+    QCOMPARE(loaded.active.size, saved.active.size);
+    QCOMPARE(loaded.sealedSegments, saved.sealedSegments);
+    QCOMPARE(loaded.segmentBytes, saved.segmentBytes);
+    QVERIFY(loaded.outbox == saved.outbox);
+    QVERIFY(loaded.cursors == saved.cursors);
+    QCOMPARE(loaded.appliedSnapshots, saved.appliedSnapshots);
+    QCOMPARE(loaded.contiguous, saved.contiguous);
+    QCOMPARE(loaded.shadow.size(), saved.shadow.size());
+    QVERIFY(*loaded.shadow.record(QStringLiteral("r1")) == *saved.shadow.record(QStringLiteral("r1")));
+    QVERIFY(*loaded.shadow.record(QStringLiteral("r2")) == *saved.shadow.record(QStringLiteral("r2")));
+}
+
 } // namespace
 
 class SyncServiceTest : public QObject
@@ -166,6 +216,72 @@ private slots:
         SyncState edited = *loaded.value();
         QVERIFY(!state.save(edited, {}, {{QStringLiteral("x"), QStringLiteral("lost text"), {{5, 0}, device}}}));
         QCOMPARE(state.revisions().value().front().value, QStringLiteral("lost text"));
+    }
+
+    // The mirror's state reads back as it was saved, however it is laid out in the store file:
+    // a few waiting lines beside the state, many in rows of their own, or tables of an earlier
+    // version (one row with every device in it, records beside an index), which the next save
+    // writes in the current layout.
+    void stateReadsBackAsSaved_data()
+    {
+        QTest::addColumn<int>("waitingLines");
+        QTest::addColumn<bool>("earlierLayout");
+        QTest::newRow("a few lines waiting") << 2 << false;
+        QTest::newRow("many lines waiting") << 30 << false;
+        QTest::newRow("nothing waiting") << 0 << false;
+        QTest::newRow("earlier layout") << 3 << true;
+    }
+
+    void stateReadsBackAsSaved()
+    {
+        QFETCH(int, waitingLines);
+        QFETCH(bool, earlierLayout);
+        PersistenceController controller(Profile::made(m_root + QStringLiteral("/a")));
+        StoreLocalReplica local(controller, Entity::Snippet);
+        sqlite::Connection &connection = *local.connection().value();
+        const SyncState saved = fullState(waitingLines);
+        if (earlierLayout) {
+            QVERIFY(!connection.exec(R"(
+CREATE TABLE sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER NOT NULL, line TEXT NOT NULL, uploaded INTEGER NOT NULL);
+CREATE TABLE sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL);
+INSERT INTO sync_meta VALUES ('state', '{"device":"0A1B2C3D-0000-4000-8000-0000000000A1","nonce":"nonce","machine":"machine",
+ "nextSeq":43,"bootstrapped":true,"publishedDevice":true,"localToken":77,"active":[40,951],"sealed":[1,12,30],
+ "segmentBytes":{"1":900,"12":400,"30":350},"compactedAt":1234,"snapshots":[["snap-1.jsonl.gz",11,5000]],
+ "cursors":{"0A1B2C3D-0000-4000-8000-0000000000B1":{"3":[10,"abcd",20,5],"6":[30,"efgh",44,9]},
+            "0A1B2C3D-0000-4000-8000-0000000000B2":{"1":[0,"ijkl",8,2]}},
+ "applied":{"0A1B2C3D-0000-4000-8000-0000000000B1":"snap-0001.jsonl.gz"},
+ "contiguous":{"0A1B2C3D-0000-4000-8000-0000000000B1":9,"0A1B2C3D-0000-4000-8000-0000000000B2":2}}');
+INSERT INTO sync_outbox VALUES (20, 12, 'sent long ago', 1);
+INSERT INTO sync_records VALUES ('r1', '[["content","text","0000000000000005-00001","0A1B2C3D-0000-4000-8000-0000000000B1"]]');
+INSERT INTO sync_records VALUES ('r2', '[["_deleted",true,"0000000000000006-00000","0A1B2C3D-0000-4000-8000-0000000000B1"]]');
+)"));
+            auto insert = connection.prepare("INSERT INTO sync_outbox VALUES (?1, 40, ?2, 0)");
+            for (const auto &[seq, line] : saved.outbox) {
+                insert.value().bind(1, seq);
+                insert.value().bind(2, QString::fromUtf8(line.bytes));
+                QVERIFY(!insert.value().run());
+                insert.value().reset();
+            }
+            SqliteSyncStateStore reader(connection);
+            const auto loaded = reader.load();
+            QVERIFY2(loaded.ok() && loaded.value(), loaded.ok() ? "nothing" : qPrintable(loaded.error().message));
+            compareStates(*loaded.value(), saved);
+            QVERIFY(!reader.save(*loaded.value(), {}, {}));
+            QCOMPARE(connection.integer("SELECT count(*) FROM pragma_table_list WHERE name = 'sync_records' AND wr = 1").value(), 1);
+            QCOMPARE(connection.integer("SELECT count(*) FROM sync_meta WHERE value LIKE '%cursors%' AND key = 'state'").value(), 0);
+        } else {
+            SqliteSyncStateStore writer(connection);
+            QVERIFY(!writer.save(saved, {QStringLiteral("r1"), QStringLiteral("r2")}, {}));
+        }
+        SqliteSyncStateStore reader(connection);
+        const auto loaded = reader.load();
+        QVERIFY(loaded.ok() && loaded.value());
+        compareStates(*loaded.value(), saved);
+        // Read back, nothing has changed: a save writes nothing.
+        const qint64 changes = connection.integer("SELECT total_changes()").value();
+        QVERIFY(!reader.save(*loaded.value(), {}, {}));
+        QCOMPARE(connection.integer("SELECT total_changes()").value(), changes);
     }
 
 private:

@@ -170,8 +170,12 @@ ContainerMirror::Report ContainerMirror::runCycle()
     runSteps(report);
     // What the state holds (the outbox, the merged shadow) needs no change history any more,
     // whether or not the target could be reached.
-    if (m_loaded && m_state.bootstrapped)
+    if (m_loaded && m_state.bootstrapped
+        && (m_forgotThrough < 0 || m_state.localToken < m_forgotThrough
+            || m_state.localToken - m_forgotThrough >= forgetHistoryEvery)) {
         m_local.forgetChangesThrough(m_state.localToken);
+        m_forgotThrough = m_state.localToken;
+    }
     return report;
 }
 

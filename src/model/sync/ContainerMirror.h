@@ -43,6 +43,9 @@ public:
     // A remote batch deleting at least this many records, and more than a quarter of the
     // library, waits until the user applies or refuses it.
     static constexpr int minHeldDeletions = 10;
+    // Change-history entries the state has taken in are dropped once this many have gathered:
+    // dropping the few of every cycle would write the same page of the store file each time.
+    static constexpr qint64 forgetHistoryEvery = 256;
     using Progress = std::function<void(int done, int total)>;
     // The largest segment, and what calls for a snapshot: more segments than this since the
     // last one, at least this many bytes of them (or as many as the last snapshot has), or this
@@ -130,6 +133,7 @@ private:
     bool m_snapshotDue = false;
     Hlc m_seen; // newest remote clock merged in this cycle
     std::optional<ClockReading> m_clock; // taken once a run, and again when the clock was set
+    qint64 m_forgotThrough = -1; // change-history token dropped through; -1 before the first time
     QHash<QString, bool> m_decisions; // device → apply (true) or refuse its held deletions
     QSet<QString> m_revive;           // records whose deletion the user refused: written alive again
     struct FailedFile

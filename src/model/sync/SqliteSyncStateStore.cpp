@@ -15,13 +15,22 @@ constexpr const char *schema = R"(
 CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER NOT NULL, line TEXT NOT NULL,
                                         uploaded INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL) WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS revisions (id TEXT NOT NULL, content TEXT NOT NULL, hlc TEXT NOT NULL, device TEXT NOT NULL,
                                       kept_at INTEGER NOT NULL, field TEXT NOT NULL DEFAULT 'content');
 )";
 // Revisions kept only lost contents before: the field they were is then "content".
 constexpr const char *hasRevisionField = "SELECT count(*) FROM pragma_table_info('revisions') WHERE name = 'field'";
 constexpr const char *addRevisionField = "ALTER TABLE revisions ADD COLUMN field TEXT NOT NULL DEFAULT 'content'";
+// Earlier versions kept sync_records with a rowid and an index on the id beside it, so that
+// writing one record changed two pages; keyed by its id alone, it changes one.
+constexpr const char *recordsHaveRowid = "SELECT count(*) FROM pragma_table_list WHERE name = 'sync_records' AND wr = 0";
+constexpr const char *keyRecordsById = R"(
+CREATE TABLE sync_records_by_id (id TEXT PRIMARY KEY, registers TEXT NOT NULL) WITHOUT ROWID;
+INSERT INTO sync_records_by_id (id, registers) SELECT id, registers FROM sync_records ORDER BY id;
+DROP TABLE sync_records;
+ALTER TABLE sync_records_by_id RENAME TO sync_records;
+)";
 
 SyncError failed(const StoreError &error)
 {
@@ -50,7 +59,23 @@ qsizetype mergeRegisters(ReplicaState &shadow, const QString &id, const QByteArr
     return all.size();
 }
 
-QJsonObject metaOf(const SyncState &state)
+// Lines waiting to go out are kept in the state's own row while they are few and small, so
+// that numbering a recording's line and marking it sent each change one page; more go to
+// sync_outbox, a row each.
+constexpr qsizetype inlineOutboxBytes = 2048;
+
+bool keptInline(const std::map<std::int64_t, OutboxLine> &outbox)
+{
+    qsizetype bytes = 0;
+    for (const auto &[seq, line] : outbox)
+        bytes += line.bytes.size();
+    return bytes <= inlineOutboxBytes;
+}
+
+const QString stateKey = QStringLiteral("state");
+const QString devicePrefix = QStringLiteral("device ");
+
+QJsonObject metaOf(const SyncState &state, bool outboxInline)
 {
     QJsonArray sealed;
     for (const std::int64_t first : state.sealedSegments)
@@ -61,36 +86,74 @@ QJsonObject metaOf(const SyncState &state)
     QJsonObject segmentBytes;
     for (const auto &[first, bytes] : state.segmentBytes)
         segmentBytes.insert(QString::number(first), bytes);
-    QJsonObject cursors;
-    for (auto device = state.cursors.cbegin(); device != state.cursors.cend(); ++device) {
+    QJsonObject meta{{QStringLiteral("device"), state.identity.device},
+                     {QStringLiteral("nonce"), state.identity.nonce},
+                     {QStringLiteral("machine"), state.identity.machine},
+                     {QStringLiteral("nextSeq"), static_cast<qint64>(state.identity.nextSeq)},
+                     {QStringLiteral("bootstrapped"), state.bootstrapped},
+                     {QStringLiteral("publishedDevice"), state.publishedDevice},
+                     {QStringLiteral("localToken"), state.localToken},
+                     {QStringLiteral("active"), QJsonArray{static_cast<qint64>(state.active.firstSeq), state.active.size}},
+                     {QStringLiteral("sealed"), sealed},
+                     {QStringLiteral("segmentBytes"), segmentBytes},
+                     {QStringLiteral("compactedAt"), state.compactedAtMs},
+                     {QStringLiteral("snapshots"), snapshots}};
+    if (outboxInline && !state.outbox.empty()) {
+        QJsonArray outbox;
+        for (const auto &[seq, line] : state.outbox)
+            outbox.append(QJsonArray{static_cast<qint64>(seq), static_cast<qint64>(line.segment), QString::fromUtf8(line.bytes)});
+        meta.insert(QStringLiteral("outbox"), outbox);
+    }
+    return meta;
+}
+
+// What was read of each other device, a row each: a cycle that reads one device rewrites its row only.
+std::map<QString, QByteArray> deviceRowsOf(const SyncState &state)
+{
+    QSet<QString> devices;
+    for (auto it = state.cursors.cbegin(); it != state.cursors.cend(); ++it)
+        devices.insert(it.key());
+    for (auto it = state.appliedSnapshots.cbegin(); it != state.appliedSnapshots.cend(); ++it)
+        devices.insert(it.key());
+    for (auto it = state.contiguous.cbegin(); it != state.contiguous.cend(); ++it)
+        devices.insert(it.key());
+    std::map<QString, QByteArray> rows;
+    for (const QString &device : std::as_const(devices)) {
         QJsonObject segments;
-        for (auto it = device.value().cbegin(); it != device.value().cend(); ++it) {
+        const auto cursors = state.cursors.value(device);
+        for (auto it = cursors.cbegin(); it != cursors.cend(); ++it) {
             segments.insert(QString::number(it.key()), QJsonArray{it->lineStart, QString::fromLatin1(it->lineChecksum),
                                                                   it->end, static_cast<qint64>(it->lastSeq)});
         }
-        cursors.insert(device.key(), segments);
+        QJsonObject row{{QStringLiteral("cursors"), segments}};
+        if (state.appliedSnapshots.contains(device))
+            row.insert(QStringLiteral("applied"), state.appliedSnapshots.value(device));
+        if (state.contiguous.contains(device))
+            row.insert(QStringLiteral("contiguous"), static_cast<qint64>(state.contiguous.value(device)));
+        rows.emplace(device, QJsonDocument(row).toJson(QJsonDocument::Compact));
     }
-    QJsonObject applied;
-    for (auto it = state.appliedSnapshots.cbegin(); it != state.appliedSnapshots.cend(); ++it)
-        applied.insert(it.key(), it.value());
-    QJsonObject contiguous;
-    for (auto it = state.contiguous.cbegin(); it != state.contiguous.cend(); ++it)
-        contiguous.insert(it.key(), static_cast<qint64>(it.value()));
-    return {{QStringLiteral("device"), state.identity.device},
-            {QStringLiteral("nonce"), state.identity.nonce},
-            {QStringLiteral("machine"), state.identity.machine},
-            {QStringLiteral("nextSeq"), static_cast<qint64>(state.identity.nextSeq)},
-            {QStringLiteral("bootstrapped"), state.bootstrapped},
-            {QStringLiteral("publishedDevice"), state.publishedDevice},
-            {QStringLiteral("localToken"), state.localToken},
-            {QStringLiteral("active"), QJsonArray{static_cast<qint64>(state.active.firstSeq), state.active.size}},
-            {QStringLiteral("sealed"), sealed},
-            {QStringLiteral("segmentBytes"), segmentBytes},
-            {QStringLiteral("compactedAt"), state.compactedAtMs},
-            {QStringLiteral("snapshots"), snapshots},
-            {QStringLiteral("cursors"), cursors},
-            {QStringLiteral("applied"), applied},
-            {QStringLiteral("contiguous"), contiguous}};
+    return rows;
+}
+
+void readCursors(const QJsonObject &segments, QMap<std::int64_t, SegmentCursor> &into)
+{
+    for (auto it = segments.begin(); it != segments.end(); ++it) {
+        const QJsonArray c = it.value().toArray();
+        into[it.key().toLongLong()] = {c.at(0).toInteger(), c.at(1).toString().toLatin1(), c.at(2).toInteger(),
+                                       c.at(3).toInteger()};
+    }
+}
+
+void readDeviceRow(const QString &device, const QJsonObject &row, SyncState &state)
+{
+    QMap<std::int64_t, SegmentCursor> cursors;
+    readCursors(row.value(QStringLiteral("cursors")).toObject(), cursors);
+    if (!cursors.isEmpty())
+        state.cursors.insert(device, cursors);
+    if (row.contains(QStringLiteral("applied")))
+        state.appliedSnapshots.insert(device, row.value(QStringLiteral("applied")).toString());
+    if (row.contains(QStringLiteral("contiguous")))
+        state.contiguous.insert(device, row.value(QStringLiteral("contiguous")).toInteger());
 }
 
 SyncState stateOf(const QJsonObject &meta)
@@ -112,15 +175,15 @@ SyncState stateOf(const QJsonObject &meta)
     for (auto it = segmentBytes.begin(); it != segmentBytes.end(); ++it)
         state.segmentBytes[it.key().toLongLong()] = it.value().toInteger();
     state.compactedAtMs = meta.value(QStringLiteral("compactedAt")).toInteger();
-    const QJsonObject cursors = meta.value(QStringLiteral("cursors")).toObject();
-    for (auto device = cursors.begin(); device != cursors.end(); ++device) {
-        const QJsonObject segments = device.value().toObject();
-        for (auto it = segments.begin(); it != segments.end(); ++it) {
-            const QJsonArray c = it.value().toArray();
-            state.cursors[device.key()][it.key().toLongLong()] = {c.at(0).toInteger(), c.at(1).toString().toLatin1(),
-                                                                 c.at(2).toInteger(), c.at(3).toInteger()};
-        }
+    for (const QJsonValue &entry : meta.value(QStringLiteral("outbox")).toArray()) {
+        const QJsonArray line = entry.toArray();
+        const std::int64_t seq = line.at(0).toInteger();
+        state.outbox[seq] = {seq, line.at(1).toInteger(), line.at(2).toString().toUtf8()};
     }
+    // Earlier versions kept what was read of other devices in this row too.
+    const QJsonObject cursors = meta.value(QStringLiteral("cursors")).toObject();
+    for (auto device = cursors.begin(); device != cursors.end(); ++device)
+        readCursors(device.value().toObject(), state.cursors[device.key()]);
     const QJsonObject applied = meta.value(QStringLiteral("applied")).toObject();
     for (auto it = applied.begin(); it != applied.end(); ++it)
         state.appliedSnapshots.insert(it.key(), it.value().toString());
@@ -150,6 +213,18 @@ SyncFailure SqliteSyncStateStore::ensureTables()
         if (auto error = m_connection.exec(addRevisionField))
             return failed(*error);
     }
+    auto withRowid = m_connection.integer(recordsHaveRowid);
+    if (!withRowid)
+        return failed(withRowid.error());
+    if (withRowid.value() != 0) {
+        auto transaction = sqlite::Transaction::begin(m_connection);
+        if (!transaction)
+            return failed(transaction.error());
+        if (auto error = m_connection.exec(keyRecordsById))
+            return failed(*error);
+        if (auto error = transaction.value()->commit())
+            return failed(*error);
+    }
     m_ready = true;
     return std::nullopt;
 }
@@ -165,7 +240,41 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
     if (!meta.value())
         return std::optional<SyncState>();
     SyncState state = stateOf(*meta.value());
+    // A row of an earlier version, with other devices in it, is written again in rows of its own.
+    const bool olderRow = meta.value()->contains(QStringLiteral("cursors"));
+    if (auto failure = loadDevices(state))
+        return *failure;
+    if (auto failure = loadOutbox(state))
+        return *failure;
+    m_savedMeta = olderRow ? QByteArray() : QJsonDocument(metaOf(state, keptInline(state.outbox))).toJson(QJsonDocument::Compact);
+    m_savedDevices = olderRow ? std::map<QString, QByteArray>() : deviceRowsOf(state);
+    m_rewrite.clear();
+    if (auto failure = loadRecords(state))
+        return *failure;
+    return std::optional<SyncState>(std::move(state));
+}
 
+SyncFailure SqliteSyncStateStore::loadDevices(SyncState &state)
+{
+    auto rows = m_connection.prepare("SELECT key, value FROM sync_meta WHERE key > 'device ' AND key < 'device!'");
+    if (!rows)
+        return failed(rows.error());
+    for (;;) {
+        auto next = rows.value().step();
+        if (!next)
+            return failed(next.error());
+        if (!next.value())
+            return std::nullopt;
+        const QString device = rows.value().text(0).mid(devicePrefix.size());
+        state.cursors.remove(device);
+        readDeviceRow(device, QJsonDocument::fromJson(rows.value().text(1).toUtf8()).object(), state);
+    }
+}
+
+SyncFailure SqliteSyncStateStore::loadOutbox(SyncState &state)
+{
+    m_savedOutbox.clear();
+    m_outboxKnown = true;
     auto outbox = m_connection.prepare("SELECT seq, segment, line, uploaded FROM sync_outbox ORDER BY seq");
     if (!outbox)
         return failed(outbox.error());
@@ -174,20 +283,21 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
         if (!next)
             return failed(next.error());
         if (!next.value())
-            break;
+            return std::nullopt;
         const std::int64_t seq = outbox.value().integer(0);
         const std::int64_t segment = outbox.value().integer(1);
         // Earlier versions kept the uploaded lines of sealed segments here: they are on the target.
-        if (outbox.value().integer(3) != 0 && segment != state.active.firstSeq)
+        if (outbox.value().integer(3) != 0 && segment != state.active.firstSeq) {
+            m_outboxKnown = false; // the next save clears them
             continue;
+        }
         state.outbox[seq] = {seq, segment, outbox.value().text(2).toUtf8()};
+        m_savedOutbox.emplace(seq, qHash(state.outbox[seq].bytes, size_t(segment)));
     }
-    m_savedMeta = QJsonDocument(metaOf(state)).toJson(QJsonDocument::Compact);
-    m_savedOutbox.clear();
-    for (const auto &[seq, line] : state.outbox)
-        m_savedOutbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
-    m_outboxKnown = false; // rows skipped above are still in the table
-    m_rewrite.clear();
+}
+
+SyncFailure SqliteSyncStateStore::loadRecords(SyncState &state)
+{
     auto shadow = m_connection.prepare("SELECT id, registers FROM sync_records");
     TextPool pool;
     if (!shadow)
@@ -197,14 +307,13 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
         if (!next)
             return failed(next.error());
         if (!next.value())
-            break;
+            return std::nullopt;
         const QString id = shadow.value().text(0);
         const qsizetype stored = mergeRegisters(state.shadow, id, shadow.value().text(1).toUtf8(), pool);
         const RecordFields *kept = state.shadow.record(id);
         if (kept && qsizetype(kept->size()) < stored)
             m_rewrite.insert(id); // rows of earlier versions kept the values of deleted records
     }
-    return std::optional<SyncState>(std::move(state));
 }
 
 SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QString> &dirtyIds,
@@ -212,34 +321,99 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
 {
     if (auto failure = ensureTables())
         return failure;
-    QByteArray meta = QJsonDocument(metaOf(state)).toJson(QJsonDocument::Compact);
+    const bool outboxInline = keptInline(state.outbox);
+    QByteArray meta = QJsonDocument(metaOf(state, outboxInline)).toJson(QJsonDocument::Compact);
+    std::map<QString, QByteArray> devices = deviceRowsOf(state);
     std::map<std::int64_t, size_t> outbox;
-    for (const auto &[seq, line] : state.outbox)
-        outbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
+    for (const auto &[seq, line] : state.outbox) {
+        if (!outboxInline)
+            outbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
+    }
     // Nothing new: nothing written (an idle cycle costs no disk).
-    if (m_outboxKnown && meta == m_savedMeta && outbox == m_savedOutbox && dirtyIds.isEmpty() && revisions.empty()
-        && m_rewrite.isEmpty())
+    if (m_outboxKnown && meta == m_savedMeta && devices == m_savedDevices && outbox == m_savedOutbox
+        && dirtyIds.isEmpty() && revisions.empty() && m_rewrite.isEmpty())
         return std::nullopt;
     auto transaction = sqlite::Transaction::begin(m_connection);
     if (!transaction)
         return failed(transaction.error());
+    if (auto failure = saveDevices(devices))
+        return failure;
     if (meta != m_savedMeta) {
-        auto write = m_connection.cached("INSERT OR REPLACE INTO sync_meta (key, value) VALUES ('state', ?1)");
-        if (!write)
-            return failed(write.error());
-        write.value()->bind(1, QString::fromUtf8(meta));
-        if (auto error = write.value()->run())
-            return failed(*error);
-        write.value()->reset();
+        if (auto failure = saveMeta(stateKey, meta))
+            return failure;
     }
     if (auto failure = saveOutbox(state, outbox))
         return failure;
+    if (auto failure = saveRecords(state, dirtyIds + m_rewrite))
+        return failure;
+    if (auto failure = saveRevisions(revisions))
+        return failure;
+    if (auto error = transaction.value()->commit())
+        return failed(*error);
+    m_savedMeta = std::move(meta);
+    m_savedDevices = std::move(devices);
+    m_savedOutbox = std::move(outbox);
+    m_outboxKnown = true;
+    m_rewrite.clear();
+    return std::nullopt;
+}
+
+SyncFailure SqliteSyncStateStore::saveMeta(const QString &key, const QByteArray &value)
+{
+    // Changed in place: a replaced row would take a new rowid and rewrite the key's index too.
+    for (const char *sql : {"UPDATE sync_meta SET value = ?2 WHERE key = ?1", "INSERT INTO sync_meta (key, value) VALUES (?1, ?2)"}) {
+        auto write = m_connection.cached(sql);
+        if (!write)
+            return failed(write.error());
+        write.value()->bind(1, key);
+        write.value()->bindUtf8(2, value);
+        auto error = write.value()->run();
+        write.value()->reset();
+        if (error)
+            return failed(*error);
+        if (m_connection.changes() > 0)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+SyncFailure SqliteSyncStateStore::saveDevices(const std::map<QString, QByteArray> &devices)
+{
+    if (m_savedMeta.isEmpty()) {
+        // Before the first save, or after loading an earlier version's row: every row anew.
+        if (auto error = m_connection.exec("DELETE FROM sync_meta WHERE key > 'device ' AND key < 'device!'"))
+            return failed(*error);
+    }
+    const std::map<QString, QByteArray> saved = m_savedMeta.isEmpty() ? std::map<QString, QByteArray>() : m_savedDevices;
+    auto remove = m_connection.cached("DELETE FROM sync_meta WHERE key = ?1");
+    if (!remove)
+        return failed(remove.error());
+    for (const auto &[device, row] : saved) {
+        if (devices.count(device) != 0)
+            continue;
+        remove.value()->bind(1, devicePrefix + device);
+        auto error = remove.value()->run();
+        remove.value()->reset();
+        if (error)
+            return failed(*error);
+    }
+    for (const auto &[device, row] : devices) {
+        const auto known = saved.find(device);
+        if (known != saved.end() && known->second == row)
+            continue;
+        if (auto failure = saveMeta(devicePrefix + device, row))
+            return failure;
+    }
+    return std::nullopt;
+}
+
+SyncFailure SqliteSyncStateStore::saveRecords(const SyncState &state, const QSet<QString> &written)
+{
     auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_records (id, registers) VALUES (?1, ?2)");
     if (!keep)
         return failed(keep.error());
-    const QSet<QString> written = dirtyIds + m_rewrite;
     QStringList ids(written.cbegin(), written.cend());
-    ids.sort(); // rows in key order: a bootstrap's ten thousand inserts append to the index
+    ids.sort(); // rows in key order: a bootstrap's ten thousand inserts append to the table
     for (const QString &id : std::as_const(ids)) {
         const RecordFields *fields = state.shadow.record(id);
         if (!fields)
@@ -250,6 +424,11 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
             return failed(*error);
         keep.value()->reset();
     }
+    return std::nullopt;
+}
+
+SyncFailure SqliteSyncStateStore::saveRevisions(const std::vector<Revision> &revisions)
+{
     auto revision = m_connection.cached("INSERT INTO revisions (id, content, hlc, device, kept_at, field) VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
     if (!revision)
         return failed(revision.error());
@@ -264,12 +443,6 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
             return failed(*error);
         revision.value()->reset();
     }
-    if (auto error = transaction.value()->commit())
-        return failed(*error);
-    m_savedMeta = std::move(meta);
-    m_savedOutbox = std::move(outbox);
-    m_outboxKnown = true;
-    m_rewrite.clear();
     return std::nullopt;
 }
 

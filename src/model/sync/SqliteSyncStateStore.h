@@ -9,10 +9,11 @@
 
 namespace kestrova::sync {
 
-// Keeps a container's SyncState in tables of its own store file ("sync_meta", "sync_outbox",
-// "sync_records" and "revisions"), so the mirror's memory goes wherever the store goes: a store
-// file that is replaced starts its mirror afresh instead of taking the new file's emptiness for
-// deletions. Used on the mirror's thread only.
+// Keeps a container's SyncState in tables of its own store file ("sync_meta": a row for the
+// state itself and one per other device; "sync_outbox", "sync_records" and "revisions"), so the
+// mirror's memory goes wherever the store goes: a store file that is replaced starts its mirror
+// afresh instead of taking the new file's emptiness for deletions. A save writes only the rows
+// that changed. Used on the mirror's thread only.
 class SqliteSyncStateStore final : public SyncStateStore
 {
 public:
@@ -31,12 +32,20 @@ private:
     SyncFailure ensureTables();
     // The state object kept in sync_meta; absent before the first save.
     SyncResult<std::optional<QJsonObject>> storedState();
+    SyncFailure loadDevices(SyncState &state);
+    SyncFailure loadOutbox(SyncState &state);
+    SyncFailure loadRecords(SyncState &state);
+    SyncFailure saveMeta(const QString &key, const QByteArray &value);
+    SyncFailure saveDevices(const std::map<QString, QByteArray> &devices);
     SyncFailure saveOutbox(const SyncState &state, const std::map<std::int64_t, size_t> &outbox);
+    SyncFailure saveRecords(const SyncState &state, const QSet<QString> &written);
+    SyncFailure saveRevisions(const std::vector<Revision> &revisions);
 
     sqlite::Connection &m_connection;
     bool m_ready = false;
     // What the tables hold since the last load or save, so that a save writes only what changed.
-    QByteArray m_savedMeta;
+    QByteArray m_savedMeta; // the state's own row; empty when it must be written whatever changed
+    std::map<QString, QByteArray> m_savedDevices; // device → its row
     std::map<std::int64_t, size_t> m_savedOutbox; // seq → hash of its segment and line
     bool m_outboxKnown = false;
     QSet<QString> m_rewrite; // rows to write again whatever the next save changes
