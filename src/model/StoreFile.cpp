@@ -807,6 +807,32 @@ Result<QList<HistoryEntry>> StoreFile::changesSince(qint64 token, int limit)
     return entries;
 }
 
+SaveError StoreFile::forgetOverwrittenChangesAfter(qint64 token)
+{
+    auto overwritten = m_connection->cached(
+        "DELETE FROM history WHERE seq > ?1 AND seq NOT IN"
+        " (SELECT max(seq) FROM history WHERE seq > ?1 GROUP BY pk, id, kind, attribute)");
+    if (!overwritten)
+        return overwritten.error();
+    overwritten.value()->bind(1, token);
+    auto error = overwritten.value()->run();
+    overwritten.value()->reset();
+    if (error)
+        return error;
+    auto comeAndGone = m_connection->cached(
+        "DELETE FROM history WHERE seq > ?1 AND seq < (SELECT max(seq) FROM history) AND (pk, id) IN"
+        " (SELECT pk, id FROM history WHERE seq > ?1 GROUP BY pk, id"
+        "  HAVING max(CASE kind WHEN ?3 THEN seq END) > max(CASE kind WHEN ?2 THEN seq END))");
+    if (!comeAndGone)
+        return comeAndGone.error();
+    comeAndGone.value()->bind(1, token);
+    comeAndGone.value()->bind(2, qint64(HistoryEntry::Kind::Inserted));
+    comeAndGone.value()->bind(3, qint64(HistoryEntry::Kind::Deleted));
+    error = comeAndGone.value()->run();
+    comeAndGone.value()->reset();
+    return error;
+}
+
 SaveError StoreFile::forgetChangesThrough(qint64 token)
 {
     auto prepared = m_connection->cached("DELETE FROM history WHERE seq <= ?1 AND seq < (SELECT max(seq) FROM history)");

@@ -3,6 +3,7 @@
 #include "model/sync/FolderTransport.h"
 #include "model/sync/SqliteSyncStateStore.h"
 #include "model/sync/StoreLocalReplica.h"
+#include "model/sync/SyncLine.h"
 #include "model/sync/SyncService.h"
 #include "support/SyncProfile.h"
 #include "support/TestSupport.h"
@@ -164,6 +165,65 @@ private slots:
         StoreLocalReplica local(a.controller, Entity::Snippet);
         sqlite::Connection &connection = *local.connection().value();
         QTRY_COMPARE(connection.integer("SELECT count(*) FROM history").value(), qint64(1));
+    }
+
+    // Sync was on and is off now: the change history after what the mirror exported keeps the
+    // last change of each field only, however long the user types, and that change still goes
+    // out with its own clock when sync comes back.
+    void historyStaysBoundedAfterSyncIsTurnedOff()
+    {
+        const SyncTarget target{SyncTarget::Kind::Folder, m_root + QStringLiteral("/target"), {}, {}, {}, {}};
+        Profile a(m_root + QStringLiteral("/a"));
+        a.addSnippet(QStringLiteral("typed"), 0);
+        a.service.setTarget(target);
+        QTRY_VERIFY_WITH_TIMEOUT(exported(target.folder, QStringLiteral("typed")), deliveryMs);
+        a.service.setTarget(SyncTarget{});
+        QTRY_VERIFY(!a.service.status().enabled);
+        StoreLocalReplica local(a.controller, Entity::Snippet);
+        sqlite::Connection &connection = *local.connection().value();
+        const SnippetPtr snippet = a.controller.viewContext().fetchSnippets().value().constFirst();
+        QString text = QStringLiteral("typed");
+        for (int round = 0; round < 3; ++round) {
+            for (int key = 0; key < 300; ++key) {
+                text += QLatin1Char('a' + key % 26);
+                snippet->setContent(text);
+                QVERIFY(!a.controller.viewContext().save());
+            }
+            QTRY_VERIFY(connection.integer("SELECT count(*) FROM history").value() < 10);
+        }
+        const Hlc lastEdit = Hlc::fromPacked(connection.integer("SELECT max(hlc) FROM history").value());
+
+        // Clips recorded into a history of 50: those trimmed again leave nothing behind.
+        StoreLocalReplica clips(a.controller, Entity::Clip);
+        ObjectContext &context = a.controller.viewContext();
+        for (int round = 0; round < 3; ++round) {
+            for (int recorded = 0; recorded < 200; ++recorded) {
+                QList<ClipPtr> kept = context.fetchClips().value();
+                if (kept.size() >= 50)
+                    context.remove(kept.constLast());
+                ClipPtr clip = context.insertClip();
+                clip->setId(QUuid::createUuid());
+                clip->setContent(QStringLiteral("copied %1 %2").arg(round).arg(recorded));
+                clip->setPosition(-(round * 200 + recorded));
+                QVERIFY(!context.save());
+            }
+            QTRY_VERIFY(clips.connection().value()->integer("SELECT count(*) FROM history").value() < 120);
+        }
+
+        a.service.setTarget(target);
+        QTRY_VERIFY_WITH_TIMEOUT(exported(target.folder, text), deliveryMs);
+        QDirIterator it(target.folder, {QStringLiteral("seg-*.jsonl")}, QDir::Files, QDirIterator::Subdirectories);
+        std::optional<SyncLine> line;
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QByteArray &bytes : file.readAll().split('\n')) {
+                if (bytes.contains(text.toUtf8()))
+                    line = decodeLine(bytes);
+            }
+        }
+        QVERIFY(line);
+        QCOMPARE(line->hlc, lastEdit);
     }
 
     // After a streak of failures has grown the pause between retries, one good cycle ends it:

@@ -22,6 +22,7 @@ constexpr int retryNowMs = 100;
 constexpr int moreToReadMs = 1000; // a cycle left files unread: the next one takes them
 constexpr int maxLoggedPerCycle = 10;
 constexpr int maxBackoffMs = 5 * 60'000;
+constexpr qint64 thinHistoryEvery = 256; // change-history entries
 
 // Tests shorten the poll with KESTROVA_SYNC_POLL_MS; users never need to.
 int pollInterval(SyncTarget::Kind kind)
@@ -125,7 +126,9 @@ void MirrorWorker::localChanged()
 void MirrorWorker::forgetExportedChanges()
 {
     // Sync is off: the change history is still pruned up to what the mirror took in when it
-    // last ran (everything, when it never did), so that typing doesn't grow it for ever.
+    // last ran (everything, when it never did), so that typing doesn't grow it for ever. After
+    // that token, a mirror that comes back needs the clock of each field's last change only:
+    // the rest goes too, every so often.
     for (Entity entity : {Entity::Snippet, Entity::Clip}) {
         StoreLocalReplica local(m_controller, entity);
         auto connection = local.connection();
@@ -133,8 +136,19 @@ void MirrorWorker::forgetExportedChanges()
             continue;
         SqliteSyncStateStore state(*connection.value());
         const auto exported = state.exportedToken();
-        if (exported)
-            local.forgetChangesThrough(exported.value().value_or(std::numeric_limits<qint64>::max()));
+        if (!exported)
+            continue;
+        if (!exported.value()) {
+            local.forgetChangesThrough(std::numeric_limits<qint64>::max());
+            continue;
+        }
+        local.forgetChangesThrough(*exported.value());
+        const auto last = local.lastToken();
+        const auto thinned = m_thinnedAt.find(entity);
+        if (last && (thinned == m_thinnedAt.end() || last.value() - thinned->second >= thinHistoryEvery)) {
+            local.forgetOverwrittenChangesAfter(*exported.value());
+            m_thinnedAt[entity] = last.value();
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,9 @@ private:
     SyncStatus m_status;
     int m_failures = 0;
     QSet<QString> m_logged; // warnings of the last cycle, already in the log
+    // While sync is off: the newest change-history token when the history after the exported
+    // token was last thinned out, per store.
+    std::map<Entity, qint64> m_thinnedAt;
 };
 
 } // namespace kestrova::sync

@@ -98,13 +98,21 @@ SyncResult<sqlite::Connection *> StoreLocalReplica::connection()
 
 SyncResult<bool> StoreLocalReplica::changedSince(qint64 token)
 {
+    auto last = lastToken();
+    if (!last)
+        return last.error();
+    return last.value() != token;
+}
+
+SyncResult<qint64> StoreLocalReplica::lastToken()
+{
     auto storeFile = file();
     if (!storeFile)
         return storeFile.error();
     auto last = storeFile.value()->lastToken();
     if (!last)
         return failed(last.error());
-    return last.value() != token;
+    return last.value();
 }
 
 SyncResult<LocalRead> StoreLocalReplica::read(qint64 sinceToken)
@@ -220,6 +228,12 @@ void StoreLocalReplica::forgetChangesThrough(qint64 token)
     // Only a smaller file is at stake: a failure leaves the entries for the next time.
     if (auto storeFile = file())
         (void)storeFile.value()->forgetChangesThrough(token);
+}
+
+void StoreLocalReplica::forgetOverwrittenChangesAfter(qint64 token)
+{
+    if (auto storeFile = file())
+        (void)storeFile.value()->forgetOverwrittenChangesAfter(token);
 }
 
 } // namespace kestrova::sync

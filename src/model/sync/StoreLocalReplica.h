@@ -30,6 +30,10 @@ public:
     SyncResult<sqlite::Connection *> connection();
     // Whether anything was saved after the token (cheap: one indexed query).
     SyncResult<bool> changedSince(qint64 token);
+    // The newest change-history token.
+    SyncResult<qint64> lastToken();
+    // See StoreFile::forgetOverwrittenChangesAfter.
+    void forgetOverwrittenChangesAfter(qint64 token);
 
 private:
     SyncResult<StoreFile *> file();
