@@ -2,6 +2,7 @@
 // 100,000 tiny segments of garbage, a server that sends far more than it lists, and a listing
 // of millions of entries. Run one at a time under /usr/bin/time -v for the peak memory.
 #include "../tests/support/HostileWebDavServer.h"
+#include "../tests/support/WebDavModule.h"
 #include "model/sync/ContainerMirror.h"
 #include "model/sync/MemoryLocalReplica.h"
 #include "model/sync/MemoryTransport.h"
@@ -91,9 +92,9 @@ BENCHMARK(BM_TinySegmentsCycles)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_ServerSendsMoreThanListed(benchmark::State &state)
 {
     test::HostileWebDavServer server(test::HostileWebDavServer::Mode::EndlessBody, state.range(0) * 1024 * 1024);
-    WebDavTransport transport(QUrl(server.start()), {}, {});
+    const auto transport = test::openWebDav(QUrl(server.start()), {}, {});
     for (auto _ : state)
-        benchmark::DoNotOptimize(transport.read(QStringLiteral("d/seg-1.jsonl"), 0, 10));
+        benchmark::DoNotOptimize(transport->read(QStringLiteral("d/seg-1.jsonl"), 0, 10));
     state.counters["MB sent"] = double(server.sent()) / (1024 * 1024);
 }
 BENCHMARK(BM_ServerSendsMoreThanListed)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -101,9 +102,9 @@ BENCHMARK(BM_ServerSendsMoreThanListed)->Arg(256)->Unit(benchmark::kMillisecond)
 void BM_HugeListing(benchmark::State &state)
 {
     test::HostileWebDavServer server(test::HostileWebDavServer::Mode::HugeListing, state.range(0));
-    WebDavTransport transport(QUrl(server.start()), {}, {});
+    const auto transport = test::openWebDav(QUrl(server.start()), {}, {});
     for (auto _ : state)
-        benchmark::DoNotOptimize(transport.list(QStringLiteral("d")));
+        benchmark::DoNotOptimize(transport->list(QStringLiteral("d")));
     state.counters["MB sent"] = double(server.sent()) / (1024 * 1024);
 }
 BENCHMARK(BM_HugeListing)->Arg(500'000)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -126,7 +126,7 @@ void Application::establishDevice()
 
 void Application::startSync()
 {
-    m_sync = std::make_unique<sync::SyncService>(*m_persistence);
+    m_sync = std::make_unique<sync::SyncService>(*m_persistence, &webDavConnector);
     const auto configure = [this] {
         QString problem;
         const sync::SyncTarget target = storedSyncTarget(*m_preferences, problem);

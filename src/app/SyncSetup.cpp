@@ -2,6 +2,7 @@
 
 #include "platform/PreferenceKeys.h"
 #include "model/sync/WebDavTransport.h"
+#include "platform/NetworkModule.h"
 #include "platform/SecretStore.h"
 #include "settings/SyncSettingsModel.h"
 
@@ -52,6 +53,14 @@ CommandOutcome decideHeldDeletions(const QString &device, bool apply, sync::Sync
 }
 
 } // namespace
+
+sync::SyncResult<const sync::WebDavConnector *> webDavConnector()
+{
+    QString problem;
+    if (const auto *connector = networkModuleObject<sync::WebDavConnector>(sync::webDavConnectorEntry, problem))
+        return connector;
+    return sync::SyncError{problem};
+}
 
 sync::SyncTarget storedSyncTarget(Preferences &preferences, QString &problem)
 {
@@ -117,8 +126,10 @@ CommandOutcome runSyncCommand(const Command &command, const QByteArray &input, P
     if (kind == Kind::WebDav && password) {
         const QUrl url(command.syncTarget, QUrl::StrictMode);
         if (sync::WebDavTransport::refusalFor(url).isEmpty()) {
-            sync::WebDavTransport login(url, *command.syncUser, *password, loginTimeoutMs);
-            if (const auto refused = login.checkLogin())
+            const auto connector = webDavConnector();
+            if (!connector)
+                return failed(connector.error().message);
+            if (const auto refused = connector.value()->connect(url, *command.syncUser, *password, loginTimeoutMs)->checkLogin())
                 return failed(*refused);
         }
     }

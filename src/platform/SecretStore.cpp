@@ -1,59 +1,37 @@
 #include "platform/SecretStore.h"
 
-#include <qt6keychain/keychain.h>
-
-#include <QEventLoop>
+#include "platform/NetworkModule.h"
 
 namespace kestrova {
 
 namespace {
 
-const QString service = QStringLiteral("Kestrova");
-
-// Runs a job to its end on a local event loop.
-void finish(QKeychain::Job &job)
+SecretStore::Outcome missing(const QString &problem)
 {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+    return {false, std::nullopt, problem};
 }
 
 } // namespace
 
 SecretStore::Outcome SecretStore::read(const QString &key)
 {
-    QKeychain::ReadPasswordJob job(service);
-    job.setKey(key);
-    finish(job);
-    if (job.error() == QKeychain::EntryNotFound)
-        return {true, std::nullopt, {}};
-    if (job.error() != QKeychain::NoError)
-        return {false, std::nullopt, job.errorString()};
-    return {true, job.textData(), {}};
+    QString problem;
+    const NetworkServices *services = networkServices(problem);
+    return services ? services->readSecret(key) : missing(problem);
 }
 
 SecretStore::Outcome SecretStore::write(const QString &key, const QString &secret)
 {
-    QKeychain::WritePasswordJob job(service);
-    job.setKey(key);
-    job.setTextData(secret);
-    finish(job);
-    if (job.error() != QKeychain::NoError)
-        return {false, std::nullopt, job.errorString()};
-    return {true, std::nullopt, {}};
+    QString problem;
+    const NetworkServices *services = networkServices(problem);
+    return services ? services->writeSecret(key, secret) : missing(problem);
 }
 
 SecretStore::Outcome SecretStore::remove(const QString &key)
 {
-    QKeychain::DeletePasswordJob job(service);
-    job.setKey(key);
-    finish(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        return {false, std::nullopt, job.errorString()};
-    return {true, std::nullopt, {}};
+    QString problem;
+    const NetworkServices *services = networkServices(problem);
+    return services ? services->removeSecret(key) : missing(problem);
 }
 
 } // namespace kestrova

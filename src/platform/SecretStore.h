@@ -6,7 +6,7 @@
 
 namespace kestrova {
 
-// Secrets (the WebDAV password) in the desktop's Secret Service through QtKeychain; never in a
+// Secrets (the WebDAV password) in the desktop's Secret Service, through the network module; never in a
 // settings file. Each call waits for the service's answer.
 class SecretStore
 {

@@ -1,14 +1,11 @@
 #include "platform/UpdateFeed.h"
 
-#include <QHostAddress>
+#include "platform/NetworkModule.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringList>
-
-#include <openssl/evp.h>
-
-#include <memory>
 
 namespace kestrova {
 
@@ -22,6 +19,13 @@ QList<qint64> versionParts(const QString &version)
     while (parts.size() < 4)
         parts << 0;
     return parts;
+}
+
+// A host as QUrl gives it (IPv4 in dotted form, IPv6 compressed) that is this machine.
+bool isLoopbackAddress(const QString &host)
+{
+    static const QRegularExpression loopback(QStringLiteral("^(::1|(::ffff:)?127\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})$"));
+    return loopback.match(host).hasMatch();
 }
 
 } // namespace
@@ -51,7 +55,7 @@ bool isAllowedUpdateUrl(const QUrl &url)
         return true;
     const QString host = url.host();
     return url.scheme() == QLatin1String("http")
-           && (host == QLatin1String("localhost") || QHostAddress(host).isLoopback());
+           && (host == QLatin1String("localhost") || isLoopbackAddress(host));
 }
 
 bool isAllowedUpdateUrl(const QUrl &url, const QUrl &feedUrl)
@@ -93,19 +97,9 @@ std::variant<UpdateFeedEntry, QString> parseUpdateFeed(const QByteArray &json)
 
 bool verifyEd25519(const QByteArray &publicKey, const QByteArray &message, const QByteArray &signature)
 {
-    if (publicKey.size() != 32 || signature.size() != 64)
-        return false;
-    const std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                    reinterpret_cast<const unsigned char *>(publicKey.constData()), 32),
-        &EVP_PKEY_free);
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1)
-        return false;
-    return EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char *>(signature.constData()), 64,
-                            reinterpret_cast<const unsigned char *>(message.constData()),
-                            std::size_t(message.size()))
-           == 1;
+    QString problem;
+    const NetworkServices *services = networkServices(problem);
+    return services && services->verifyEd25519(publicKey, message, signature);
 }
 
 } // namespace kestrova

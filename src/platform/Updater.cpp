@@ -1,9 +1,10 @@
 #include "platform/Updater.h"
 
+#include "platform/NetworkModule.h"
+
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
-#include <QNetworkReply>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -12,7 +13,6 @@ namespace kestrova {
 namespace {
 constexpr bool automaticallyChecksDefault = true;
 constexpr bool automaticallyDownloadsDefault = false;
-constexpr int maxRedirects = 5;
 // A large download on a slow line may take a while; a stalled one ends after the timeout.
 constexpr std::chrono::minutes downloadDeadline{30};
 } // namespace
@@ -35,19 +35,9 @@ Updater::Updater(Preferences &preferences, UpdateFeedSettings feed, QString curr
     , m_currentVersion(std::move(currentVersion))
     , m_cacheDir(std::move(cacheDir))
 {
-    m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this, [this] {
-        m_abortReason = QStringLiteral("the server did not answer in time");
-        if (m_reply)
-            m_reply->abort();
-    });
 }
 
-Updater::~Updater()
-{
-    if (m_reply)
-        m_reply->abort();
-}
+Updater::~Updater() = default;
 
 bool Updater::automaticallyChecksForUpdates() const
 {
@@ -99,58 +89,32 @@ void Updater::startCheck(bool userInitiated)
         return;
     }
     m_feedBytes.clear();
-    QNetworkReply *reply = get(m_feed.feedUrl, maxFeedBytes, m_timeout);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { m_feedBytes += reply->readAll(); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { feedArrived(reply); });
+    get(m_feed.feedUrl, maxFeedBytes, m_timeout,
+        [this](const QByteArray &piece) {
+            m_feedBytes += piece;
+            return QString();
+        },
+        [this](const QString &error) { feedArrived(error); });
 }
 
-QNetworkReply *Updater::get(const QUrl &url, qint64 cap, std::chrono::milliseconds deadline)
+void Updater::get(const QUrl &url, qint64 cap, std::chrono::milliseconds deadline,
+                  std::function<QString(const QByteArray &)> received, std::function<void(const QString &)> finished)
 {
-    QNetworkRequest request(url);
-    // Besides the whole request's deadline: a transfer that stalls this long ends.
-    request.setTransferTimeout(int(m_timeout.count()));
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(maxRedirects);
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Kestrova/%1").arg(m_currentVersion));
-    m_abortReason.clear();
-    QNetworkReply *reply = m_network.get(request);
-    m_reply = reply;
-    connect(reply, &QNetworkReply::redirected, this, [this, reply](const QUrl &target) {
-        if (isAllowedUpdateUrl(target, m_feed.feedUrl)) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        m_abortReason = QStringLiteral("the server redirected to an address that is not HTTPS");
-        reply->abort();
-    });
-    connect(reply, &QNetworkReply::downloadProgress, this, [this, reply, cap](qint64 received, qint64 total) {
-        if (received <= cap && total <= cap)
-            return;
-        m_abortReason = QStringLiteral("the server sent more than expected");
-        reply->abort();
-    });
-    m_deadline.start(deadline);
-    return reply;
+    QString problem;
+    const NetworkServices *services = networkServices(problem);
+    if (!services) {
+        QTimer::singleShot(0, this, [this, problem] { fail(problem); });
+        return;
+    }
+    const QUrl feedUrl = m_feed.feedUrl;
+    m_transfer = services->download({url, QStringLiteral("Kestrova/%1").arg(m_currentVersion), cap, deadline, m_timeout,
+                                     [feedUrl](const QUrl &target) { return isAllowedUpdateUrl(target, feedUrl); },
+                                     std::move(received), std::move(finished)});
 }
 
-QString Updater::replyError(QNetworkReply *reply) const
+void Updater::feedArrived(const QString &error)
 {
-    if (!m_abortReason.isEmpty())
-        return m_abortReason;
-    if (reply->error() != QNetworkReply::NoError)
-        return reply->errorString();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status != 200)
-        return QStringLiteral("the server answered with status %1").arg(status);
-    return {};
-}
-
-void Updater::feedArrived(QNetworkReply *reply)
-{
-    reply->deleteLater();
-    m_deadline.stop();
-    m_feedBytes += reply->readAll();
-    if (const QString error = replyError(reply); !error.isEmpty()) {
+    if (!error.isEmpty()) {
         fail(error);
         return;
     }
@@ -190,28 +154,25 @@ void Updater::startDownload(const UpdateFeedEntry &entry)
         fail(QStringLiteral("the download address is not HTTPS"));
         return;
     }
-    QNetworkReply *reply = get(entry.url, entry.size, downloadDeadline);
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (m_download->write(reply->readAll()) < 0) {
-            m_abortReason = QStringLiteral("could not write the download: %1").arg(m_download->errorString());
-            reply->abort();
-        }
-    });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { downloadArrived(reply); });
+    get(
+        entry.url, entry.size, downloadDeadline,
+        [this](const QByteArray &piece) {
+            if (m_download->write(piece) < 0)
+                return QStringLiteral("could not write the download: %1").arg(m_download->errorString());
+            return QString();
+        },
+        [this](const QString &error) { downloadArrived(error); });
 }
 
-void Updater::downloadArrived(QNetworkReply *reply)
+void Updater::downloadArrived(const QString &error)
 {
-    reply->deleteLater();
-    m_deadline.stop();
     std::unique_ptr<QTemporaryFile> download = std::move(m_download);
-    download->write(reply->readAll());
     const UpdateFeedEntry entry = *m_entry;
-    QString error = replyError(reply);
-    if (error.isEmpty() && (!download->flush() || download->size() != entry.size))
-        error = QStringLiteral("the download is not the size the feed gives");
-    if (!error.isEmpty()) {
-        fail(error);
+    QString failure = error;
+    if (failure.isEmpty() && (!download->flush() || download->size() != entry.size))
+        failure = QStringLiteral("the download is not the size the feed gives");
+    if (!failure.isEmpty()) {
+        fail(failure);
         return;
     }
     const uchar *bytes = download->map(0, download->size());

@@ -4,9 +4,7 @@
 #include "platform/UpdateFeed.h"
 
 #include <QDateTime>
-#include <QNetworkAccessManager>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -14,10 +12,11 @@
 #include <memory>
 #include <optional>
 
-class QNetworkReply;
 class QTemporaryFile;
 
 namespace kestrova {
+
+class HttpDownload;
 
 namespace updaterprefs {
 inline const QString feedUrl = QStringLiteral("updater.feedURL");
@@ -51,7 +50,8 @@ struct UpdateCheckResult
 // Checks the feed, compares versions and, when asked to, downloads the update into its own
 // cache folder and keeps it only if its signature verifies. Nothing downloaded is ever run.
 // Every request has a deadline, a stall timeout and a size cap; redirects and the download must
-// stay HTTPS (plain HTTP only when the feed itself is on this machine).
+// stay HTTPS (plain HTTP only when the feed itself is on this machine). The transfers and the
+// signature check are the network module's, loaded at the first check.
 class Updater : public QObject
 {
     Q_OBJECT
@@ -83,11 +83,11 @@ signals:
 
 private:
     void startCheck(bool userInitiated);
-    QNetworkReply *get(const QUrl &url, qint64 cap, std::chrono::milliseconds deadline);
-    void feedArrived(QNetworkReply *reply);
+    void get(const QUrl &url, qint64 cap, std::chrono::milliseconds deadline,
+             std::function<QString(const QByteArray &)> received, std::function<void(const QString &)> finished);
+    void feedArrived(const QString &error);
     void startDownload(const UpdateFeedEntry &entry);
-    void downloadArrived(QNetworkReply *reply);
-    QString replyError(QNetworkReply *reply) const;
+    void downloadArrived(const QString &error);
     void fail(const QString &reason);
     void finish(UpdateCheckResult result);
 
@@ -96,13 +96,10 @@ private:
     QString m_currentVersion;
     QString m_cacheDir;
     std::chrono::milliseconds m_timeout{20000};
-    QNetworkAccessManager m_network;
-    QTimer m_deadline;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<HttpDownload> m_transfer;
     QByteArray m_feedBytes;
     std::unique_ptr<QTemporaryFile> m_download;
     std::optional<UpdateFeedEntry> m_entry;
-    QString m_abortReason;
     bool m_busy = false;
     bool m_userInitiated = false;
 };

@@ -22,4 +22,15 @@ if command -v appstreamcli >/dev/null; then
   appstreamcli validate --no-net "$metainfo" >/dev/null || { appstreamcli validate --no-net "$metainfo"; fail "metainfo is not valid"; }
 fi
 "$prefix/bin/kestrova" --version | grep -q '^kestrova ' || fail "installed binary does not run"
+
+# The network module, opened by the installed program from its own prefix; without it, a feature
+# that needs it says so (the keyring refuses here, having no session bus: the module was used).
+module=$(find "$prefix" -name kestrova-network.so)
+[ -n "$module" ] || fail "no network module"
+webdav() { printf 'pw\n' | "$prefix/bin/kestrova" sync webdav http://127.0.0.1:9/dav --user me 2>&1 || true; }
+said=$(webdav)
+[[ "$said" == *"Secret Service"* ]] || fail "the installed program did not use its network module: $said"
+mv "$module" "$module.away"
+said=$(webdav)
+[[ "$said" == *"the network part of Kestrova is missing — reinstall"* ]] || fail "without the module: $said"
 echo "install ok"

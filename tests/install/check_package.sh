@@ -16,6 +16,7 @@ deb="$work/dist/kestrova_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb") in: $(ls "$work/dist")"
 
 expected="./usr/bin/kestrova
+./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/kestrova/kestrova-network.so
 ./usr/share/applications/io.kestrova.Kestrova.desktop
 ./usr/share/doc/kestrova/changelog.gz
 ./usr/share/doc/kestrova/copyright
@@ -24,7 +25,7 @@ expected="./usr/bin/kestrova
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $NF}' | sort)
 [ "$files" = "$expected" ] || fail "the package holds:"$'\n'"$files"
 
-# Computed from the binary, plus the SVG plugin that Qt loads at run time (no binary links it).
+# Computed from the binary and the network module, plus the SVG plugin that Qt loads at run time (no binary links it).
 depends=$(dpkg-deb -f "$deb" Depends)
 for p in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6network6 libqt6keychain1 \
          libsqlite3-0 libssl3 zlib1g libxcb1 libxcb-xtest0 libxcb-keysyms1 libqt6svg6; do

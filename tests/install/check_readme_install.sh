@@ -24,4 +24,7 @@ bash -e "$work/install.sh" >"$work/install.log" 2>&1 || { tail -n 40 "$work/inst
 ! grep -qE '^(benchmark_DIR|Qt6Test_DIR):' build/CMakeCache.txt || fail "the install block looked for test or benchmark packages"
 help=$("$HOME/.local/bin/kestrova" --help) || fail "the installed kestrova --help failed"
 [[ "$help" == "usage: kestrova "* ]] || fail "kestrova --help said: $help"
+[ -f "$HOME/.local/lib/kestrova/kestrova-network.so" ] || fail "the install block left out the network module"
+said=$(printf 'pw\n' | "$HOME/.local/bin/kestrova" sync webdav http://127.0.0.1:9/dav --user me 2>&1 || true)
+[[ "$said" == *"Secret Service"* ]] || fail "the installed kestrova did not use its network module: $said"
 echo "readme install ok"

@@ -2,6 +2,7 @@
 #include "model/sync/WebDavTransport.h"
 #include "support/HostileWebDavServer.h"
 #include "support/TestSupport.h"
+#include "support/WebDavModule.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,13 +141,13 @@ private slots:
         QFETCH(bool, ok);
         using Mode = kestrova::test::HostileWebDavServer::Mode;
         kestrova::test::HostileWebDavServer server(Mode(mode), amount);
-        WebDavTransport transport(QUrl(server.start()), {}, {});
+        const auto transport = kestrova::test::openWebDav(QUrl(server.start()), {}, {});
         if (Mode(mode) == Mode::EndlessBody) {
-            const auto read = transport.read(QStringLiteral("d/seg-1.jsonl"), 0, 10);
+            const auto read = transport->read(QStringLiteral("d/seg-1.jsonl"), 0, 10);
             QVERIFY(!read.ok());
             QVERIFY2(read.error().message.contains(QLatin1String("more than was asked")), qPrintable(read.error().message));
         } else {
-            const auto listed = transport.list(QStringLiteral("d"));
+            const auto listed = transport->list(QStringLiteral("d"));
             QCOMPARE(listed.ok(), ok);
             if (ok) {
                 QCOMPARE(qint64(listed.value().size()), amount);
@@ -183,16 +184,16 @@ private slots:
         CannedServer server(status);
         server.start();
         server.waitReady();
-        WebDavTransport transport(QUrl(QStringLiteral("http://127.0.0.1:%1/dav").arg(server.port())),
-                                  QStringLiteral("me"), QStringLiteral("secret"), 500);
-        const auto listed = transport.list(QStringLiteral("iCloud.Kestrova/devices"));
+        const auto transport = kestrova::test::openWebDav(QUrl(QStringLiteral("http://127.0.0.1:%1/dav").arg(server.port())),
+                                                          QStringLiteral("me"), QStringLiteral("secret"), 500);
+        const auto listed = transport->list(QStringLiteral("iCloud.Kestrova/devices"));
         QVERIFY(!listed.ok());
         QVERIFY2(listed.error().message.contains(says), qPrintable(listed.error().message));
         QVERIFY(!listed.error().message.contains(QLatin1String("secret")));
         QVERIFY(!listed.error().message.contains(QLatin1String("iCloud")));
         // Only a refused login fails the check that `sync webdav --user` makes.
-        QCOMPARE(transport.checkLogin().has_value(), status == 401);
-        const auto written = transport.write(QStringLiteral("iCloud.Kestrova/devices/x/seg-1.jsonl"), "x\n");
+        QCOMPARE(transport->checkLogin().has_value(), status == 401);
+        const auto written = transport->write(QStringLiteral("iCloud.Kestrova/devices/x/seg-1.jsonl"), "x\n");
         QVERIFY(written.has_value());
         server.requestInterruption();
         server.wait();

@@ -1,10 +1,11 @@
 #pragma once
 
 // A running profile for tests of sync between devices: its own store folder, controller and
-// sync service. Header-only: tests that use it link the model.
+// sync service. Header-only: tests that use it link the model and the platform.
 #include "model/ObjectContext.h"
 #include "model/PersistenceController.h"
 #include "model/sync/SyncService.h"
+#include "support/WebDavModule.h"
 
 #include <QDir>
 #include <QTest>
@@ -20,7 +21,7 @@ struct SyncProfile
 {
     explicit SyncProfile(const QString &directory)
         : controller(made(directory))
-        , service(controller)
+        , service(controller, &webDavConnector)
     {
         controller.setDeviceIdentifier(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
     }

@@ -2,7 +2,6 @@
 
 #include "model/sync/FolderTransport.h"
 #include "model/sync/SyncLayout.h"
-#include "model/sync/WebDavTransport.h"
 
 #include <QDir>
 #include <QFile>
@@ -36,8 +35,9 @@ int pollInterval(SyncTarget::Kind kind)
 
 } // namespace
 
-MirrorWorker::MirrorWorker(PersistenceController &controller)
+MirrorWorker::MirrorWorker(PersistenceController &controller, WebDavConnectors webDav)
     : m_controller(controller)
+    , m_webDav(std::move(webDav))
 {
 }
 
@@ -87,13 +87,18 @@ void MirrorWorker::configure(const SyncTarget &target)
         m_watcher = new QFileSystemWatcher(this);
         connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { m_debounce->start(watchDebounceMs); });
     } else {
-        auto webDav = std::make_unique<WebDavTransport>(target.url, target.user, target.password);
-        if (const QString refusal = webDav->refusal(); !refusal.isEmpty()) {
+        if (const QString refusal = WebDavTransport::refusalFor(target.url); !refusal.isEmpty()) {
             m_status.error = refusal;
             emit reported(m_status);
             return;
         }
-        m_transport = std::move(webDav);
+        const auto connector = m_webDav();
+        if (!connector) {
+            m_status.error = connector.error().message;
+            emit reported(m_status);
+            return;
+        }
+        m_transport = connector.value()->connect(target.url, target.user, target.password);
     }
     for (Entity entity : {Entity::Snippet, Entity::Clip}) {
         Container container;

@@ -4,6 +4,7 @@
 #include "model/sync/SqliteSyncStateStore.h"
 #include "model/sync/StoreLocalReplica.h"
 #include "model/sync/SyncTarget.h"
+#include "model/sync/WebDavTransport.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -21,7 +22,7 @@ class MirrorWorker : public QObject
 {
     Q_OBJECT
 public:
-    explicit MirrorWorker(PersistenceController &controller);
+    MirrorWorker(PersistenceController &controller, WebDavConnectors webDav);
     ~MirrorWorker() override;
 
     // How long a local save waits before export, so that typing is one line, not fifty.
@@ -52,6 +53,7 @@ private:
     QString machine() const;
 
     PersistenceController &m_controller;
+    WebDavConnectors m_webDav;
     SyncTarget m_target;
     std::unique_ptr<SyncTransport> m_transport;
     std::vector<Container> m_containers;

@@ -2,7 +2,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -52,11 +51,6 @@ std::optional<Hlc> snapshotClock(const QString &name)
     if (!match.hasMatch())
         return std::nullopt;
     return Hlc::fromText(match.captured(1));
-}
-
-QString temporaryName(const QString &name)
-{
-    return QStringLiteral(".%1.%2.part").arg(name).arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
 bool isTemporaryName(const QString &name)

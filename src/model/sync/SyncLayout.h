@@ -3,6 +3,7 @@
 #include "model/sync/Hlc.h"
 
 #include <QByteArray>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <cstdint>
@@ -37,7 +38,10 @@ bool isDeviceId(const QString &name);
 std::optional<std::int64_t> segmentFirstSeq(const QString &name);
 std::optional<Hlc> snapshotClock(const QString &name);
 // Temporary name for an atomic replace: ".<name>.<random>.part", ignored by every reader.
-QString temporaryName(const QString &name);
+inline QString temporaryName(const QString &name)
+{
+    return QStringLiteral(".%1.%2.part").arg(name).arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
 // Whether the name is one temporaryName() makes (and nothing a person would name a file).
 bool isTemporaryName(const QString &name);
 

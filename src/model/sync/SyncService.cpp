@@ -5,10 +5,10 @@
 
 namespace kestrova::sync {
 
-SyncService::SyncService(PersistenceController &controller, QObject *parent)
+SyncService::SyncService(PersistenceController &controller, WebDavConnectors webDav, QObject *parent)
     : QObject(parent)
     , m_controller(controller)
-    , m_worker(new MirrorWorker(controller))
+    , m_worker(new MirrorWorker(controller, std::move(webDav)))
 {
     qRegisterMetaType<kestrova::sync::SyncTarget>();
     qRegisterMetaType<kestrova::sync::SyncStatus>();

@@ -2,6 +2,7 @@
 
 #include "model/Entity.h"
 #include "model/sync/SyncTarget.h"
+#include "model/sync/WebDavTransport.h"
 
 #include <QObject>
 #include <QThread>
@@ -22,7 +23,8 @@ class SyncService : public QObject
 {
     Q_OBJECT
 public:
-    explicit SyncService(PersistenceController &controller, QObject *parent = nullptr);
+    // webDav is asked for a connector whenever a WebDAV target is set.
+    SyncService(PersistenceController &controller, WebDavConnectors webDav, QObject *parent = nullptr);
     ~SyncService() override;
 
     // Starts, changes or (Kind::None) stops the mirroring.

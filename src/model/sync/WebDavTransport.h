@@ -2,15 +2,11 @@
 
 #include "model/sync/SyncTransport.h"
 
-#include <QNetworkAccessManager>
-#include <QSet>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
-
-class QNetworkReply;
-class QNetworkRequest;
 
 namespace kestrova::sync {
 
@@ -18,50 +14,51 @@ namespace kestrova::sync {
 // to read, PUT to a temporary name then MOVE over the real one to write, MKCOL for folders.
 // Basic authentication only over HTTPS, or plain HTTP to this computer; certificates are
 // always verified. Calls block on a local event loop with a time-out; use on the mirror's thread.
-class WebDavTransport final : public SyncTransport
+// The network module implements it; a WebDavConnector makes one.
+class WebDavTransport : public SyncTransport
 {
 public:
-    WebDavTransport(QUrl root, QString user, QString password, int timeoutMs = 30'000);
-    ~WebDavTransport() override;
-
     // Why an address can't be used (plain HTTP to another machine, not a URL), or empty.
-    static QString refusalFor(const QUrl &url);
-    QString refusal() const { return refusalFor(m_root); }
+    // Inline, so that the network module checks each request by the same rule.
+    static QString refusalFor(const QUrl &url)
+    {
+        if (!url.isValid() || url.host().isEmpty())
+            return QStringLiteral("The WebDAV address is not a valid URL.");
+        if (url.scheme() == QLatin1String("https"))
+            return {};
+        if (url.scheme() == QLatin1String("http") && isLoopback(url.host()))
+            return {};
+        if (url.scheme() == QLatin1String("http"))
+            return QStringLiteral("Use an https:// address: plain http would send the password unprotected.");
+        return QStringLiteral("The WebDAV address must start with https://.");
+    }
 
     // Asks the server once with the credentials: why it refused them, or nullopt when it took
     // them or could not be reached (then the mirror keeps trying and the status says why).
-    std::optional<QString> checkLogin();
-
-    SyncResult<std::vector<RemoteEntry>> list(const QString &dir) override;
-    SyncResult<QByteArray> read(const QString &path, qint64 offset, qint64 maxBytes) override;
-    SyncFailure write(const QString &path, const QByteArray &data) override;
-    SyncFailure remove(const QString &path) override;
+    virtual std::optional<QString> checkLogin() = 0;
 
 private:
-    struct Answer
+    // A host as QUrl gives it (IPv4 in dotted form, IPv6 compressed) that is this machine.
+    static bool isLoopback(const QString &host)
     {
-        int status = 0;
-        QByteArray body;
-        QString error; // network failure or time-out
-    };
-
-    QUrl urlFor(const QString &path, bool collection = false) const;
-    QNetworkRequest request(const QUrl &url) const;
-    // Takes the answer's body as it arrives (false: refuse the rest); without one, keeps it.
-    using BodySink = std::function<bool(QByteArrayView)>;
-    static constexpr qint64 maxAnswerBytes = 1024 * 1024;
-    // An answer longer than maxAnswer is cut off and fails.
-    Answer send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body = {},
-                qint64 maxAnswer = maxAnswerBytes, const BodySink &sink = {});
-    SyncFailure makeCollections(const QString &dir);
-    SyncError failure(const QString &what, const Answer &answer) const;
-
-    QUrl m_root;
-    QString m_user;
-    QString m_password;
-    int m_timeoutMs;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    QSet<QString> m_knownCollections;
+        static const QRegularExpression address(
+            QStringLiteral("^(::1|(::ffff:)?127\\.[0-9]{1,3}\\.[0-9]{1,3}\\.[0-9]{1,3})$"));
+        return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 || address.match(host).hasMatch();
+    }
 };
+
+class WebDavConnector
+{
+public:
+    virtual ~WebDavConnector() = default;
+    virtual std::unique_ptr<WebDavTransport> connect(QUrl root, QString user, QString password,
+                                                     int timeoutMs = 30'000) const = 0;
+};
+
+// The name under which the network module exports `const WebDavConnector *entry()`.
+inline constexpr char webDavConnectorEntry[] = "kestrova_webdav_connector";
+
+// Finds the connector when sync first needs one (loading the module), or says why there is none.
+using WebDavConnectors = std::function<SyncResult<const WebDavConnector *>()>;
 
 } // namespace kestrova::sync

@@ -1,16 +1,17 @@
-#include "model/sync/WebDavTransport.h"
+#include "network/WebDavClient.h"
 
 #include "model/sync/SyncLayout.h"
 
 #include <QDateTime>
 #include <QEventLoop>
-#include <QHostAddress>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QXmlStreamReader>
 
-namespace kestrova::sync {
+namespace kestrova::network {
+
+using namespace sync;
 
 namespace {
 
@@ -22,14 +23,6 @@ constexpr int statusRangeNotSatisfiable = 416;
 constexpr qint64 maxListingBytes = 8 * 1024 * 1024;
 // Far beyond any folder of ours (a device keeps about a dozen files).
 constexpr size_t maxListedEntries = 20'000;
-
-bool isLoopback(const QString &host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
 
 const QByteArray propfindBody = R"(<?xml version="1.0" encoding="utf-8"?>
 <d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/><d:getcontentlength/><d:getlastmodified/></d:prop></d:propfind>)";
@@ -121,7 +114,7 @@ private:
 
 } // namespace
 
-WebDavTransport::WebDavTransport(QUrl root, QString user, QString password, int timeoutMs)
+WebDavClient::WebDavClient(QUrl root, QString user, QString password, int timeoutMs)
     : m_root(std::move(root))
     , m_user(std::move(user))
     , m_password(std::move(password))
@@ -133,22 +126,9 @@ WebDavTransport::WebDavTransport(QUrl root, QString user, QString password, int 
         m_root.setPath(m_root.path() + QLatin1Char('/'));
 }
 
-WebDavTransport::~WebDavTransport() = default;
+WebDavClient::~WebDavClient() = default;
 
-QString WebDavTransport::refusalFor(const QUrl &url)
-{
-    if (!url.isValid() || url.host().isEmpty())
-        return QStringLiteral("The WebDAV address is not a valid URL.");
-    if (url.scheme() == QLatin1String("https"))
-        return {};
-    if (url.scheme() == QLatin1String("http") && isLoopback(url.host()))
-        return {};
-    if (url.scheme() == QLatin1String("http"))
-        return QStringLiteral("Use an https:// address: plain http would send the password unprotected.");
-    return QStringLiteral("The WebDAV address must start with https://.");
-}
-
-QUrl WebDavTransport::urlFor(const QString &path, bool collection) const
+QUrl WebDavClient::urlFor(const QString &path, bool collection) const
 {
     QUrl url = m_root;
     QString full = m_root.path() + path;
@@ -158,7 +138,7 @@ QUrl WebDavTransport::urlFor(const QString &path, bool collection) const
     return url;
 }
 
-QNetworkRequest WebDavTransport::request(const QUrl &url) const
+QNetworkRequest WebDavClient::request(const QUrl &url) const
 {
     QNetworkRequest request(url);
     if (!m_user.isEmpty()) {
@@ -169,7 +149,7 @@ QNetworkRequest WebDavTransport::request(const QUrl &url) const
     return request;
 }
 
-WebDavTransport::Answer WebDavTransport::send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
+WebDavClient::Answer WebDavClient::send(const QByteArray &verb, QNetworkRequest request, const QByteArray &body,
                                                qint64 maxAnswer, const BodySink &sink)
 {
     if (const QString refused = refusal(); !refused.isEmpty())
@@ -216,7 +196,7 @@ WebDavTransport::Answer WebDavTransport::send(const QByteArray &verb, QNetworkRe
     return answer;
 }
 
-SyncError WebDavTransport::failure(const QString &what, const Answer &answer) const
+SyncError WebDavClient::failure(const QString &what, const Answer &answer) const
 {
     if (!answer.error.isEmpty())
         return {QStringLiteral("%1: %2").arg(what, answer.error)};
@@ -230,7 +210,7 @@ SyncError WebDavTransport::failure(const QString &what, const Answer &answer) co
     return {QStringLiteral("%1: the server answered HTTP %2.").arg(what).arg(answer.status)};
 }
 
-std::optional<QString> WebDavTransport::checkLogin()
+std::optional<QString> WebDavClient::checkLogin()
 {
     QNetworkRequest propfind = request(urlFor(QString(), true));
     propfind.setRawHeader("Depth", "0");
@@ -243,7 +223,7 @@ std::optional<QString> WebDavTransport::checkLogin()
     return std::nullopt;
 }
 
-SyncResult<std::vector<RemoteEntry>> WebDavTransport::list(const QString &dir)
+SyncResult<std::vector<RemoteEntry>> WebDavClient::list(const QString &dir)
 {
     QNetworkRequest propfind = request(urlFor(dir, true));
     propfind.setRawHeader("Depth", "1");
@@ -273,7 +253,7 @@ SyncResult<std::vector<RemoteEntry>> WebDavTransport::list(const QString &dir)
     return entries;
 }
 
-SyncResult<QByteArray> WebDavTransport::read(const QString &path, qint64 offset, qint64 maxBytes)
+SyncResult<QByteArray> WebDavClient::read(const QString &path, qint64 offset, qint64 maxBytes)
 {
     QNetworkRequest get = request(urlFor(path));
     if (offset > 0 || maxBytes >= 0) {
@@ -293,7 +273,7 @@ SyncResult<QByteArray> WebDavTransport::read(const QString &path, qint64 offset,
     return failure(QStringLiteral("Could not read a file of the sync folder on the server"), answer);
 }
 
-SyncFailure WebDavTransport::makeCollections(const QString &dir)
+SyncFailure WebDavClient::makeCollections(const QString &dir)
 {
     QString built;
     QStringList levels{QString()}; // the root collection itself first: the URL may name a new one
@@ -311,7 +291,7 @@ SyncFailure WebDavTransport::makeCollections(const QString &dir)
     return std::nullopt;
 }
 
-SyncFailure WebDavTransport::write(const QString &path, const QByteArray &data)
+SyncFailure WebDavClient::write(const QString &path, const QByteArray &data)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString dir = slash < 0 ? QString() : path.left(slash);
@@ -337,7 +317,7 @@ SyncFailure WebDavTransport::write(const QString &path, const QByteArray &data)
     return std::nullopt;
 }
 
-SyncFailure WebDavTransport::remove(const QString &path)
+SyncFailure WebDavClient::remove(const QString &path)
 {
     const Answer answer = send("DELETE", request(urlFor(path)));
     if (answer.status == 200 || answer.status == 204 || answer.status == statusNotFound)
@@ -345,4 +325,4 @@ SyncFailure WebDavTransport::remove(const QString &path)
     return failure(QStringLiteral("Could not remove an old file from the server"), answer);
 }
 
-} // namespace kestrova::sync
+} // namespace kestrova::network
