@@ -5,14 +5,20 @@
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QSize>
+#include <QSocketNotifier>
 #include <QWindow>
 
 #include <wayland-client.h>
 
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <limits>
 
@@ -71,6 +77,63 @@ void ignoreLogicalSize(void *, zxdg_output_v1 *, qint32, qint32) {}
 void ignoreOutputDone(void *, zxdg_output_v1 *) {}
 
 } // namespace
+
+// sway's IPC socket, a plain Unix socket (Qt's local sockets would bring Qt Network into every
+// start). The answers say only whether a command ran, which the window's next place tells too:
+// they are read and dropped.
+class SwayConnection
+{
+public:
+    static std::unique_ptr<SwayConnection> open(const QString &path)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        if (name.size() >= qsizetype(sizeof address.sun_path))
+            return nullptr;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0)
+            return nullptr;
+        std::unique_ptr<SwayConnection> connection(new SwayConnection(fd));
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
+            return nullptr;
+        return connection;
+    }
+    ~SwayConnection() { ::close(m_fd); }
+    SwayConnection(const SwayConnection &) = delete;
+    SwayConnection &operator=(const SwayConnection &) = delete;
+
+    bool broken() const { return m_broken; }
+    void send(const QByteArray &message)
+    {
+        if (::send(m_fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) != message.size())
+            m_broken = true;
+    }
+
+private:
+    explicit SwayConnection(int fd)
+        : m_fd(fd)
+        , m_answers(fd, QSocketNotifier::Read)
+    {
+        QObject::connect(&m_answers, &QSocketNotifier::activated, &m_answers, [this] { drop(); });
+    }
+    void drop()
+    {
+        char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+        }
+        if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            m_broken = true; // sway went away: connect again at the next move
+            m_answers.setEnabled(false);
+        }
+    }
+
+    int m_fd;
+    QSocketNotifier m_answers;
+    bool m_broken = false;
+};
 
 WaylandPointerPlacement::WaylandPointerPlacement(wayland::Connection &connection)
     : m_connection(connection)
@@ -225,21 +288,18 @@ void WaylandPointerPlacement::moveWindow(QWindow &window, QPoint topLeft)
 
 void WaylandPointerPlacement::sendSwayCommand(const QByteArray &command)
 {
-    if (!m_sway) {
-        m_sway = std::make_unique<QLocalSocket>();
-        // The answers say only whether the command ran; the window's next place tells that too.
-        connect(m_sway.get(), &QLocalSocket::readyRead, this, [this] { m_sway->readAll(); });
-    }
-    if (m_sway->state() == QLocalSocket::UnconnectedState)
-        m_sway->connectToServer(m_swaySocketPath);
-    if (m_sway->state() != QLocalSocket::ConnectedState && !m_sway->waitForConnected(200))
+    if (m_sway && m_sway->broken())
+        m_sway.reset();
+    if (!m_sway)
+        m_sway = SwayConnection::open(m_swaySocketPath);
+    if (!m_sway)
         return;
     // i3's IPC framing, which sway speaks: magic, payload length, message type (0: run a command).
     const quint32 header[2] = {quint32(command.size()), 0};
     QByteArray message("i3-ipc");
     message.append(reinterpret_cast<const char *>(header), sizeof header);
     message.append(command);
-    m_sway->write(message);
+    m_sway->send(message);
 }
 
 } // namespace kestrova

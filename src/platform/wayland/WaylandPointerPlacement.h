@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QLocalSocket>
 #include <QObject>
 
 #include <memory>
@@ -24,6 +23,7 @@ namespace kestrova {
 namespace wayland {
 class Connection;
 }
+class SwayConnection;
 
 // The pointer in a Wayland session, where no client may simply ask for it: for a moment a
 // transparent surface of ours covers each output in the desktop's overlay layer (wlroots
@@ -69,7 +69,7 @@ private:
     QPoint m_enteredAt;
 
     QString m_swaySocketPath;
-    std::unique_ptr<QLocalSocket> m_sway;
+    std::unique_ptr<SwayConnection> m_sway; // connected at the first move, again after a failure
 };
 
 } // namespace kestrova
