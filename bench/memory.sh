@@ -2,7 +2,7 @@
 # Kestrova's memory on a private desktop with a library of 10,000 snippets (200 folders): at idle
 # after the start, after 1,000 copies recorded, and after a search in the paste menu. Prints Rss
 # (every resident page counted whole, shared libraries included, as if each process had its own
-# copy of them) and Pss from /proc/PID/smaps_rollup.
+# copy of them) and Pss from /proc/PID/smaps_rollup, and names the libraries mapped at idle.
 #   bench/memory.sh [BUILD_DIR] [KESTROVA_BINARY]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +22,8 @@ KESTROVA_BIN="$binary"
 start_kestrova_with_shortcuts
 sleep 3   # past the start's own work
 report "idle"
+# What stays mapped at idle: every library here is paid for by each start.
+echo "libraries at idle: \$(awk '\$6 ~ /\\.so/ { n = split(\$6, p, "/"); print p[n] }' /proc/\$KESTROVA_PID/maps | sort -u | tr '\\n' ' ')"
 # 1,000 copies, each made once the one before was read.
 mapfile -t copies < <(seq -f 'recorded copy %g' 1 1000)
 "$build/tests/prog_clipboard_owner" text "\${copies[@]}" >/dev/null &
