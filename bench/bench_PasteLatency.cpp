@@ -319,8 +319,14 @@ void BM_ShortcutToPanel(benchmark::State &state)
     }
 }
 // The first opening after the start (run first, once): it should cost what later ones do.
+// A user's keyboard has typed before the shortcut; ours has not. The first key of a keyboard
+// device other than the last one that typed makes the server give the core keyboard that
+// device's keymap, and every client reloads its own (1-2 ms in Qt), at whatever key comes
+// next: a cost of the change of device, not of the opening. So our keyboard types once first.
 void BM_FirstShortcutToPanel(benchmark::State &state)
 {
+    desk().tap(XK_Shift_L);
+    desk().pause(300);
     BM_ShortcutToPanel(state);
 }
 BENCHMARK(BM_FirstShortcutToPanel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
