@@ -20,9 +20,9 @@ public:
 
     std::optional<QUuid> id() const { return m_id; }
     void setId(std::optional<QUuid> id);
-    std::optional<QString> title() const { return m_title; }
+    const std::optional<QString> &title() const { return m_title; }
     void setTitle(std::optional<QString> title);
-    std::optional<QString> content() const { return m_content; }
+    const std::optional<QString> &content() const { return m_content; }
     void setContent(std::optional<QString> content);
     bool isFolder() const { return m_isFolder; }
     void setIsFolder(bool isFolder);

@@ -40,10 +40,32 @@ const char *find(const char *from, const char *to, std::string_view needle)
     return static_cast<const char *>(memmem(from, size_t(to - from), needle.data(), k));
 }
 
+const QString &text(const std::optional<QString> &value)
+{
+    static const QString none;
+    return value ? *value : none;
+}
+
 } // namespace
+
+// Whether the last update was made with these records, in this order, with these texts.
+bool SnippetSearch::holds(const QList<SnippetPtr> &records) const
+{
+    if (size_t(records.size()) != m_entries.size())
+        return false;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Entry &e = m_entries[size_t(i)];
+        const Snippet *record = records[i].get();
+        if (e.record != record || !same(e.title, text(record->title())) || !same(e.content, text(record->content())))
+            return false;
+    }
+    return true;
+}
 
 void SnippetSearch::update(const QList<SnippetPtr> &records)
 {
+    if (m_generation != 0 && holds(records))
+        return;
     QHash<const Snippet *, qsizetype> previous;
     previous.reserve(qsizetype(m_entries.size()));
     for (size_t i = 0; i < m_entries.size(); ++i)
@@ -55,8 +77,8 @@ void SnippetSearch::update(const QList<SnippetPtr> &records)
     for (qsizetype i = 0; i < records.size(); ++i) {
         Entry &e = entries[size_t(i)];
         e.record = records[i].get();
-        e.title = e.record->title().value_or(QString());
-        e.content = e.record->content().value_or(QString());
+        e.title = text(e.record->title());
+        e.content = text(e.record->content());
         e.begin = folded.size();
         const auto old = previous.constFind(e.record);
         const Entry *was = old == previous.cend() ? nullptr : &m_entries[size_t(old.value())];

@@ -22,7 +22,8 @@ class SnippetSearch
 public:
     // The records to search, in order; call it whenever they or their texts may have changed
     // (a live query's change). Texts are refolded only for records whose title or content
-    // differs from the last update.
+    // differs from the last update. The same records with the same texts are no change: the
+    // generation stays, and the call costs one look at each record.
     void update(const QList<SnippetPtr> &records);
 
     // One flag per record of the last update(), true when it matches; every flag is true when
@@ -51,6 +52,7 @@ private:
     {
         return a.constData() == b.constData() && a.size() == b.size();
     }
+    bool holds(const QList<SnippetPtr> &records) const;
 
     std::vector<Entry> m_entries;
     QByteArray m_folded;

@@ -1,4 +1,5 @@
 #include "menu/SnippetMenuView.h"
+#include "model/LiveQuery.h"
 #include "model/ObjectContext.h"
 #include "model/PersistenceController.h"
 #include "platform/MemoryPasteboard.h"
@@ -48,6 +49,7 @@ private slots:
     void cleanup();
     void rowsFollowTheModel();
     void followsTheStore();
+    void sharedSearchFollowsTheStore();
     void typedCharacterKeepsTyping();
     void returnOrSpaceInSearchPastes_data();
     void returnOrSpaceInSearchPastes();
@@ -114,6 +116,37 @@ void TestSnippetMenuView::followsTheStore()
     QTRY_VERIFY(!rebuilt.isEmpty());
     view.model().setSearchText("eve");
     QCOMPARE(drawnRows(*view.list()), QStringList({"Eve"}));
+}
+
+// The program builds one search for the library after the start and keeps it up to date from a
+// live query; a record changed while no menu was open is found by its new text at the next
+// opening, and no longer by its old one.
+void TestSnippetMenuView::sharedSearchFollowsTheStore()
+{
+    ObjectContext &context = m_store->viewContext();
+    SnippetSearch shared;
+    LiveQuery library(context, Entity::Snippet);
+    connect(&library, &LiveQuery::changed, this, [&] { shared.update(library.snippets()); });
+    shared.update(library.snippets());
+    {
+        SnippetMenuView opened(m_controls, context, m_pasteboard, std::nullopt, &shared);
+        opened.model().setSearchText("text c");
+        QCOMPARE(drawnRows(*opened.list()), QStringList({"C"}));
+    }
+
+    const QList<SnippetPtr> records = library.snippets();
+    const auto c = std::find_if(records.cbegin(), records.cend(), [](const SnippetPtr &r) { return r->title() == "C"; });
+    QVERIFY(c != records.cend());
+    QSignalSpy changed(&library, &LiveQuery::changed);
+    (*c)->setContent(QStringLiteral("Quince jam"));
+    QVERIFY(changed.wait());
+
+    SnippetMenuView view(m_controls, context, m_pasteboard, std::nullopt, &shared);
+    view.show();
+    view.model().setSearchText(QStringLiteral("quince"));
+    QCOMPARE(drawnRows(*view.list()), QStringList({"C"}));
+    view.model().setSearchText(QStringLiteral("text c"));
+    QCOMPARE(drawnRows(*view.list()), QStringList());
 }
 
 // The root opened the tree for a typed "x": the search holds it, the first match is selected,
