@@ -23,6 +23,7 @@
 #include "model/SnippetSearch.h"
 #include "platform/AutostartLoginItem.h"
 #include "platform/DesktopNotification.h"
+#include "platform/FreeHeap.h"
 #include "platform/KeyCodes.h"
 #include "platform/PastePending.h"
 #include "platform/PreferenceKeys.h"
@@ -48,6 +49,8 @@ namespace kestrova {
 namespace {
 // How long after the start the menu and the search are built once off screen.
 constexpr int warmUpDelayMs = 500;
+// How long after the warm-up or a closed menu the memory they freed is given back.
+constexpr int releaseDelayMs = 300;
 } // namespace
 
 Application::Application(QObject *parent)
@@ -325,7 +328,17 @@ void Application::warmUpWhenIdle()
                 [this] { m_snippetSearch->update(m_library->snippets()); });
         m_snippetSearch->update(m_library->snippets());
         m_pasteMenu->warmUp();
+        m_releaseMemory.start();
     });
+    // What the library's reading and a menu's rows freed goes back to the system once idle: the
+    // store's page cache, which a later read fills again, and the heap's free pages.
+    m_releaseMemory.setSingleShot(true);
+    m_releaseMemory.setInterval(releaseDelayMs);
+    connect(&m_releaseMemory, &QTimer::timeout, this, [this] {
+        viewContext().releaseMemory();
+        releaseFreeHeap();
+    });
+    connect(m_window.get(), &FloatingPanel::resignedKey, &m_releaseMemory, qOverload<>(&QTimer::start));
 }
 
 void Application::declareScenes()

@@ -7,6 +7,7 @@
 #include "platform/ShortcutStore.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <QList>
 
@@ -116,6 +117,7 @@ private:
     // changes, so that no opening or search folds more than what changed.
     std::unique_ptr<SnippetSearch> m_snippetSearch;
     std::unique_ptr<LiveQuery> m_library;
+    QTimer m_releaseMemory; // after the warm-up and after each closing of the menu
     std::unique_ptr<TrayItem> m_tray;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ShortcutRegistration> m_registration;

@@ -61,6 +61,14 @@ ObjectContext::~ObjectContext()
     }
 }
 
+void ObjectContext::releaseMemory()
+{
+    for (EntityState &entityState : m_states) {
+        if (entityState.file)
+            entityState.file->connection().releaseMemory();
+    }
+}
+
 SnippetPtr ObjectContext::insertSnippet()
 {
     return std::static_pointer_cast<Snippet>(insert(Entity::Snippet));
@@ -265,19 +273,23 @@ SaveError ObjectContext::load(Entity entity)
     auto storeFile = file(entity);
     if (!storeFile)
         return storeFile.error();
-    auto snapshot = storeFile.value()->loadAll();
-    if (!snapshot)
-        return snapshot.error();
-    for (const StoreFile::Row &row : std::as_const(snapshot.value().rows)) {
+    // Each record is made as its row is read, so the records and their texts lie together on
+    // the heap; they join the context only once every row was read.
+    std::vector<std::pair<qint64, RecordPtr>> read;
+    auto version = storeFile.value()->loadAll([&](StoreFile::Row &&row) {
         if (entityState.byKey.contains(row.key))
-            continue; // already here: saved by this context before the first fetch
+            return; // already here: saved by this context before the first fetch
         RecordPtr record = makeRecord(entity);
         for (int a = 0; a < row.values.size(); ++a)
             record->assign(a, row.values.at(a));
-        adoptStored(entity, record, row.key, snapshot.value().version);
-    }
+        read.emplace_back(row.key, std::move(record));
+    });
+    if (!version)
+        return version.error();
+    for (const auto &[key, record] : read)
+        adoptStored(entity, record, key, version.value());
     entityState.loaded = true;
-    entityState.seenToken = snapshot.value().version;
+    entityState.seenToken = version.value();
     return std::nullopt;
 }
 

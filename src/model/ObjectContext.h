@@ -90,6 +90,10 @@ public:
     // most `limit` entries, oldest first.
     Result<QList<HistoryEntry>> changesSince(Entity entity, qint64 token, int limit = 10000);
 
+    // Gives back what the open store files keep cached of what was read (a library read whole
+    // at the start leaves the file's pages in it); they are read again as needed.
+    void releaseMemory();
+
     PersistenceController &persistenceController() const { return m_controller; }
 
 signals:

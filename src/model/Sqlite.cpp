@@ -196,6 +196,11 @@ SaveError Connection::defineLookup(const char *name, Lookup lookup)
     return std::nullopt;
 }
 
+void Connection::releaseMemory()
+{
+    sqlite3_db_release_memory(m_db);
+}
+
 qint64 Connection::lastInsertRowId() const
 {
     return sqlite3_last_insert_rowid(m_db);

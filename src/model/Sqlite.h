@@ -82,6 +82,8 @@ public:
     SaveError defineLookup(const char *name, Lookup lookup);
 
     qint64 lastInsertRowId() const;
+    // Gives the pages the connection keeps cached back to the heap; it reads them again as needed.
+    void releaseMemory();
     int changes() const;
     QString errorMessage() const;
     StoreError error(const char *what) const;

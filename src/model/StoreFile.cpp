@@ -454,16 +454,24 @@ StoreFile::Row StoreFile::readRow(const sqlite::Statement &statement) const
 
 Result<StoreFile::Snapshot> StoreFile::loadAll()
 {
-    sqlite::ReadTransaction snapshot(*m_connection);
     Snapshot result;
+    auto version = loadAll([&](Row &&row) { result.rows.append(std::move(row)); });
+    if (!version)
+        return version.error();
+    result.version = version.value();
+    return result;
+}
+
+Result<qint64> StoreFile::loadAll(const std::function<void(Row &&row)> &take)
+{
+    sqlite::ReadTransaction snapshot(*m_connection);
     auto token = lastToken();
     if (!token)
         return token.error();
-    result.version = token.value();
     if (auto error = eachRow(*m_connection, sqlFor(m_entity).select.c_str(),
-                             [&](const sqlite::Statement &row) { result.rows.append(readRow(row)); }))
+                             [&](const sqlite::Statement &row) { take(readRow(row)); }))
         return *error;
-    return result;
+    return token.value();
 }
 
 Result<StoreFile::Changes> StoreFile::loadChangesSince(qint64 token, int limit)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -55,6 +56,10 @@ public:
         qint64 version = 0; // the history token the rows are current at
     };
     Result<Snapshot> loadAll();
+    // The same, one row at a time, for a reader that keeps what it makes of each row rather
+    // than the rows: a whole library's rows held at once leave the heap full of small holes
+    // when they go. Returns the history token the rows are current at.
+    Result<qint64> loadAll(const std::function<void(Row &&row)> &take);
     Result<qint64> count();
 
     // Writing: begin(), then any number of the calls below, then commit through the transaction.
