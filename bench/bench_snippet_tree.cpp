@@ -74,8 +74,8 @@ void firstSearchColdCache(benchmark::State &state)
     MemoryPasteboard pasteboard;
     const auto records = library(int(state.range(0)), 50);
     for (auto _ : state) {
-        SnippetSearch search;
-        SnippetMenuModel model(controls, pasteboard, std::nullopt, &search);
+        SnippetMenuCache cache;
+        SnippetMenuModel model(controls, pasteboard, std::nullopt, &cache);
         model.setItems(records);
         model.setSearchText("r");
         benchmark::DoNotOptimize(model.tree().size());
@@ -83,17 +83,17 @@ void firstSearchColdCache(benchmark::State &state)
 }
 BENCHMARK(firstSearchColdCache)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The same first search when the folded texts were built after start, as the program does in
-// its idle time, and kept while the records stayed the same.
+// The same first search when the folded texts and the tree were built after start, as the
+// program does in its idle time, and kept while the records stayed the same.
 void firstSearchAfterWarmUp(benchmark::State &state)
 {
     MenuControls controls;
     MemoryPasteboard pasteboard;
     const auto records = library(int(state.range(0)), 50);
-    SnippetSearch search;
-    search.update(records);
+    SnippetMenuCache cache;
+    cache.update(records);
     for (auto _ : state) {
-        SnippetMenuModel model(controls, pasteboard, std::nullopt, &search);
+        SnippetMenuModel model(controls, pasteboard, std::nullopt, &cache);
         model.setItems(records);
         model.setSearchText("r");
         benchmark::DoNotOptimize(model.tree().size());

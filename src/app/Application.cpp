@@ -17,10 +17,10 @@
 #include "editor/DropFallback.h"
 #include "menu/ClipHistoryView.h"
 #include "menu/MenuView.h"
+#include "menu/SnippetMenuCache.h"
 #include "model/LiveQuery.h"
 #include "menu/SnippetMenuView.h"
 #include "model/PersistenceController.h"
-#include "model/SnippetSearch.h"
 #include "platform/AutostartLoginItem.h"
 #include "platform/DesktopNotification.h"
 #include "platform/FreeHeap.h"
@@ -241,7 +241,7 @@ MenuEnvironment Application::panelMenuEnvironment()
     environment.actions.clearHistory = [this] { clearHistory(viewContext()); };
     environment.snippetList = [this](MenuControls &controls, MenuEnvironment::RequestPaste paste,
                                      const std::optional<QString> &passedSearch, QWidget *parent) -> QWidget * {
-        auto *list = new SnippetMenuView(controls, viewContext(), *m_pasteboard, passedSearch, m_snippetSearch.get(),
+        auto *list = new SnippetMenuView(controls, viewContext(), *m_pasteboard, passedSearch, m_snippetCache.get(),
                                          parent);
         connect(list, &SnippetMenuView::doPaste, list, paste);
         return list;
@@ -320,13 +320,13 @@ void Application::openFirstRunIfDue()
 
 void Application::warmUpWhenIdle()
 {
-    m_snippetSearch = std::make_unique<SnippetSearch>();
+    m_snippetCache = std::make_unique<SnippetMenuCache>();
     // Well after the start has answered, and once: nothing of it runs again while idle.
     QTimer::singleShot(warmUpDelayMs, this, [this] {
         m_library = std::make_unique<LiveQuery>(viewContext(), Entity::Snippet);
         connect(m_library.get(), &LiveQuery::changed, this,
-                [this] { m_snippetSearch->update(m_library->snippets()); });
-        m_snippetSearch->update(m_library->snippets());
+                [this] { m_snippetCache->update(m_library->snippets()); });
+        m_snippetCache->update(m_library->snippets());
         m_pasteMenu->warmUp();
         m_releaseMemory.start();
     });

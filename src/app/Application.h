@@ -28,7 +28,7 @@ class LoginItem;
 struct MenuEnvironment;
 class PasteMenuHost;
 class ShortcutRegistration;
-class SnippetSearch;
+class SnippetMenuCache;
 class ObjectContext;
 class PersistenceController;
 class PrimarySelection;
@@ -113,9 +113,9 @@ private:
     std::unique_ptr<PrimarySelection> m_primarySelection;
     std::unique_ptr<ClipRecordingQueue> m_recordings;
     std::unique_ptr<ClipboardRecorder> m_recorder;
-    // Folded texts of the library, built after start and kept up to date as the library
-    // changes, so that no opening or search folds more than what changed.
-    std::unique_ptr<SnippetSearch> m_snippetSearch;
+    // Folded texts and folder tree of the library, built after start and kept up to date as the
+    // library changes, so that no opening or search builds more than what changed.
+    std::unique_ptr<SnippetMenuCache> m_snippetCache;
     std::unique_ptr<LiveQuery> m_library;
     QTimer m_releaseMemory; // after the warm-up and after each closing of the menu
     std::unique_ptr<TrayItem> m_tray;

@@ -8,19 +8,19 @@
 namespace kestrova {
 
 SnippetMenuModel::SnippetMenuModel(MenuControls &controls, Pasteboard &pasteboard, std::optional<QString> passedSearch,
-                                   SnippetSearch *search, QObject *parent)
+                                   SnippetMenuCache *cache, QObject *parent)
     : QObject(parent)
     , m_controls(controls)
     , m_pasteboard(pasteboard)
     , m_passedSearch(std::move(passedSearch))
-    , m_search(search ? *search : m_ownSearch)
+    , m_cache(cache ? *cache : m_ownCache)
 {
     connect(&m_controls, &MenuControls::changed, this, &SnippetMenuModel::onControlsChanged);
 }
 
 SnippetMenuModel::SnippetMenuModel(MenuControls &controls, ObjectContext &context, Pasteboard &pasteboard,
-                                   std::optional<QString> passedSearch, SnippetSearch *search, QObject *parent)
-    : SnippetMenuModel(controls, pasteboard, std::move(passedSearch), search, parent)
+                                   std::optional<QString> passedSearch, SnippetMenuCache *cache, QObject *parent)
+    : SnippetMenuModel(controls, pasteboard, std::move(passedSearch), cache, parent)
 {
     auto *query = new LiveQuery(context, Entity::Snippet, this);
     connect(query, &LiveQuery::changed, this, [this, query] { setItems(query->snippets()); });
@@ -29,9 +29,9 @@ SnippetMenuModel::SnippetMenuModel(MenuControls &controls, ObjectContext &contex
 
 void SnippetMenuModel::setItems(QList<SnippetPtr> items)
 {
-    m_library = SnippetLibrary(std::move(items));
-    m_search.update(m_library.items());
-    m_searchGeneration = m_search.generation();
+    m_cache.update(items);
+    m_library = m_cache.library(); // shared: it holds these records now
+    m_searchGeneration = m_cache.search().generation();
     rebuild();
 }
 
@@ -50,11 +50,12 @@ void SnippetMenuModel::rebuild()
 {
     // The search is shared (kept up to date for the whole library between openings): another
     // user may have updated it with other records since; then it folds only what differs.
-    if (m_doSearch && m_search.generation() != m_searchGeneration) {
-        m_search.update(m_library.items());
-        m_searchGeneration = m_search.generation();
+    SnippetSearch &search = m_cache.search();
+    if (m_doSearch && search.generation() != m_searchGeneration) {
+        search.update(m_library.items());
+        m_searchGeneration = search.generation();
     }
-    m_tree = m_doSearch ? m_library.filtered(m_search.matches(m_searchText)) : m_library.unfiltered();
+    m_tree = m_doSearch ? m_library.filtered(search.matches(m_searchText)) : m_library.unfiltered();
     keepOpenFoldersCurrent();
     emit treeChanged();
 }

@@ -2,7 +2,7 @@
 
 #include "menu/MenuControls.h"
 #include "menu/SnippetTree.h"
-#include "model/SnippetSearch.h"
+#include "menu/SnippetMenuCache.h"
 #include "model/SnippetNode.h"
 
 #include <QHash>
@@ -34,14 +34,14 @@ class SnippetMenuModel : public QObject
     Q_OBJECT
 public:
     // passedSearch: the character typed at the root, if any; it becomes the search when the
-    // tree comes on screen. search: the folded-text cache to use; the model keeps its own
-    // when none is given (a host that outlives the menu keeps one so folds survive openings).
+    // tree comes on screen. cache: the folded texts and tree to use; the model keeps its own
+    // when none is given (a host that outlives the menu keeps one so they survive openings).
     SnippetMenuModel(MenuControls &controls, Pasteboard &pasteboard, std::optional<QString> passedSearch,
-                     SnippetSearch *search = nullptr, QObject *parent = nullptr);
+                     SnippetMenuCache *cache = nullptr, QObject *parent = nullptr);
     // The same, following the context's Snippet records through a live query (a store that
     // failed to load gives none).
     SnippetMenuModel(MenuControls &controls, ObjectContext &context, Pasteboard &pasteboard,
-                     std::optional<QString> passedSearch, SnippetSearch *search = nullptr, QObject *parent = nullptr);
+                     std::optional<QString> passedSearch, SnippetMenuCache *cache = nullptr, QObject *parent = nullptr);
 
     std::optional<QString> passedSearch() const { return m_passedSearch; }
 
@@ -104,8 +104,8 @@ private:
     MenuControls &m_controls;
     Pasteboard &m_pasteboard;
     std::optional<QString> m_passedSearch;
-    SnippetSearch m_ownSearch;
-    SnippetSearch &m_search;
+    SnippetMenuCache m_ownCache;
+    SnippetMenuCache &m_cache;
     quint64 m_searchGeneration = 0; // of the search's last update with m_library's records
     SnippetLibrary m_library;
     QString m_searchText;

@@ -141,9 +141,9 @@ private:
 };
 
 SnippetMenuView::SnippetMenuView(MenuControls &controls, ObjectContext &context, Pasteboard &pasteboard,
-                                 std::optional<QString> passedSearch, SnippetSearch *search, QWidget *parent)
+                                 std::optional<QString> passedSearch, SnippetMenuCache *cache, QWidget *parent)
     : QWidget(parent)
-    , m_model(controls, context, pasteboard, std::move(passedSearch), search, this)
+    , m_model(controls, context, pasteboard, std::move(passedSearch), cache, this)
     , m_search(new QLineEdit(this))
     , m_list(new QListView(this))
     , m_rows(new SnippetRowList(m_model, this))

@@ -26,9 +26,9 @@ public:
     static constexpr int minimumWidth = 300;
     static constexpr int maximumHeight = 400;
 
-    // search: a folded-text cache that outlives the menu (see SnippetMenuModel), or none.
+    // cache: folded texts and tree that outlive the menu (see SnippetMenuModel), or none.
     SnippetMenuView(MenuControls &controls, ObjectContext &context, Pasteboard &pasteboard,
-                    std::optional<QString> passedSearch, SnippetSearch *search = nullptr, QWidget *parent = nullptr);
+                    std::optional<QString> passedSearch, SnippetMenuCache *cache = nullptr, QWidget *parent = nullptr);
     ~SnippetMenuView() override;
 
     SnippetMenuModel &model() { return m_model; }

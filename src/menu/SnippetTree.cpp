@@ -34,6 +34,17 @@ SnippetLibrary::SnippetLibrary(QList<SnippetPtr> items)
         m_folderNodes[f] = firstFolder + qsizetype(f);
 }
 
+bool SnippetLibrary::holds(const QList<SnippetPtr> &items) const
+{
+    if (items.size() != m_items.size())
+        return false;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items[i] != m_items[i] || items[i]->isFolder() != m_isFolder[size_t(i)])
+            return false;
+    }
+    return true;
+}
+
 // A matching folder holds the same members as without a search, every snippet up to the next
 // folder record, matching or not; so its node is the unfiltered one, shared, not rebuilt.
 QList<SnippetNode> SnippetLibrary::filtered(const std::vector<bool> &matches) const

@@ -16,7 +16,7 @@ namespace kestrova {
 // snippets before the first folder stand above all folders. With a search: first every
 // matching snippet in `order`, wherever it stands, then every matching folder with all its
 // members, matching or not; folders that don't match drop out with their members. Every node
-// is built closed (expanded false).
+// is built closed (expanded false). A copy shares its nodes with the original.
 class SnippetLibrary
 {
 public:
@@ -24,6 +24,9 @@ public:
     explicit SnippetLibrary(QList<SnippetPtr> items);
 
     const QList<SnippetPtr> &items() const { return m_items; }
+    // Whether it was made of these records, in this order, each one still a folder or not as
+    // it was then: whether SnippetLibrary(items) would build the same trees.
+    bool holds(const QList<SnippetPtr> &items) const;
     // The tree without a search.
     const QList<SnippetNode> &unfiltered() const { return m_unfiltered; }
     // The tree for a search; `matches` holds one flag per record.

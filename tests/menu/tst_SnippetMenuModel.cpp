@@ -141,6 +141,7 @@ private slots:
     void keysWhileRootHasKeyboardDoNothing();
     void hostMayDeleteOnPaste();
     void sharedSearchUpdatedElsewhere();
+    void sharedTreeFollowsFolderFlags();
 };
 
 void TestSnippetMenuModel::script_data()
@@ -295,8 +296,8 @@ void TestSnippetMenuModel::hostMayDeleteOnPaste()
     QVERIFY(!controls.value(MenuControls::select));
 }
 
-// The program keeps one search for the whole library and updates it as the store changes; an
-// open list whose records are not (yet) those still finds among its own.
+// The program keeps one search and tree for the whole library and updates them as the store
+// changes; an open list whose records are not (yet) those still finds among its own.
 void TestSnippetMenuModel::sharedSearchUpdatedElsewhere()
 {
     MenuControls controls;
@@ -307,12 +308,32 @@ void TestSnippetMenuModel::sharedSearchUpdatedElsewhere()
     alone.setSearchText("text D");
     QVERIFY(!alone.tree().isEmpty());
 
-    SnippetSearch shared;
+    SnippetMenuCache shared;
     SnippetMenuModel model(controls, pasteboard, std::nullopt, &shared);
     model.setItems(records);
     shared.update(library("X Y"));
     model.setSearchText("text D");
     QCOMPARE(describeTree(model.tree()), describeTree(alone.tree()));
+}
+
+// The shared tree is kept while the records stay the same ones in the same order, but a record
+// that became a folder (or stopped being one) regroups the tree at the next opening.
+void TestSnippetMenuModel::sharedTreeFollowsFolderFlags()
+{
+    MenuControls controls;
+    MemoryPasteboard pasteboard;
+    const QList<SnippetPtr> records = library("A F/ B C");
+    SnippetMenuCache shared;
+    shared.update(records);
+    records[2]->setIsFolder(true);
+    shared.update(records);
+    SnippetMenuModel model(controls, pasteboard, std::nullopt, &shared);
+    model.setItems(records);
+    QCOMPARE(describeTree(model.tree()), "A F() B(C)");
+    records[2]->setIsFolder(false);
+    SnippetMenuModel next(controls, pasteboard, std::nullopt, &shared);
+    next.setItems(records);
+    QCOMPARE(describeTree(next.tree()), "A F(B C)");
 }
 
 QTEST_GUILESS_MAIN(TestSnippetMenuModel)

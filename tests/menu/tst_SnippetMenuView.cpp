@@ -124,7 +124,7 @@ void TestSnippetMenuView::followsTheStore()
 void TestSnippetMenuView::sharedSearchFollowsTheStore()
 {
     ObjectContext &context = m_store->viewContext();
-    SnippetSearch shared;
+    SnippetMenuCache shared;
     LiveQuery library(context, Entity::Snippet);
     connect(&library, &LiveQuery::changed, this, [&] { shared.update(library.snippets()); });
     shared.update(library.snippets());
