@@ -234,6 +234,23 @@ private slots:
                  QStringLiteral("typed later elsewhere"));
     }
 
+    // A computer that slept (its steady clock stood while the wall clock went on) has a right
+    // clock all the same: it is measured again, not taken for one that jumped ahead.
+    void aComputerThatSleptIsNotTakenForAFastClock()
+    {
+        m_target->setClock([this] { return m_time; });
+        qint64 steady = 0;
+        MemoryLocalReplica local([this] { return m_time; }, [&] { return steady; });
+        MemorySyncStateStore state;
+        ContainerMirror mirror(Entity::Snippet, local, state, *m_target, QStringLiteral("m"));
+        QVERIFY(mirror.runCycle().ok);
+        m_time += 8 * hour;
+        local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("after a night's sleep")));
+        const auto report = mirror.runCycle();
+        QVERIFY2(report.ok, qPrintable(report.error));
+        QCOMPARE(report.linesExported, 1);
+    }
+
     // Where the target can't tell (a local folder dates files by this very clock), a clock days
     // fast goes unnoticed; once it is set right, the user's next edit still wins over what this
     // computer wrote with the fast clock, instead of being undone by it.

@@ -761,10 +761,9 @@ bool ContainerMirror::isAhead(const Hlc &hlc)
 QString ContainerMirror::aheadWarning(const QString &device, const Hlc &hlc)
 {
     const QString when = QDateTime::fromMSecsSinceEpoch(hlc.wallMs, Qt::UTC).toString(Qt::ISODate);
-    return QStringLiteral("Changes from %1 are stamped %2, more than %3 minutes ahead of this computer's clock; "
-                          "they wait until then.")
-        .arg(device, when)
-        .arg(HybridLogicalClock::maximumLead / 60'000);
+    return QStringLiteral("Changes from %1 are stamped %2, %3 ahead of this computer's clock; they wait until then. "
+                          "One of the two clocks is wrong: set it right.")
+        .arg(device, when, durationInWords(hlc.wallMs - m_local.wallMs()));
 }
 
 bool ContainerMirror::applyToLocal(const LocalRead &local, const QSet<QString> &touched,

@@ -115,7 +115,7 @@ private:
                       bool placesChanged, Report &report);
     // Whether a remote clock is further ahead of ours than a clock may be: its writes wait.
     bool isAhead(const Hlc &hlc);
-    static QString aheadWarning(const QString &device, const Hlc &hlc);
+    QString aheadWarning(const QString &device, const Hlc &hlc);
     void upload(Report &report);
     bool snapshotDue() const;
     void compact(Report &report);
