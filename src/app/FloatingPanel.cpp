@@ -141,12 +141,20 @@ void FloatingPanel::followContent()
     m_content->resize(size);
     const QPoint offset = m_content->property("anchorOffset").toPoint();
     m_wantedTopLeft = m_anchor - offset;
-    setGeometry(QRect(m_wantedTopLeft, size));
+    const QRect geometry(m_wantedTopLeft, size);
+    const QRegion shape = m_content->mask();
+    // The window's shape and place change in two requests, and the server tells a pointer that
+    // finds itself outside the shape in between that it left: the row under it would take that
+    // for the user moving away (and close the list it just opened). Between the two, the window
+    // takes both shapes, which hold the rows in both places.
+    if (isVisible() && geometry != this->geometry() && !mask().isEmpty() && !shape.isEmpty())
+        setMask(mask().united(shape));
+    setGeometry(geometry);
     keepPlace();
-    if (m_content->mask().isEmpty())
+    if (shape.isEmpty())
         clearMask();
     else
-        setMask(m_content->mask());
+        setMask(shape);
 }
 
 void FloatingPanel::keyPressEvent(QKeyEvent *event)
