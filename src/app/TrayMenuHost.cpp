@@ -23,7 +23,7 @@ TrayMenuHost::TrayMenuHost(Parts parts, PanelKeyboard &keyboard, const Composito
     : QObject(parent)
     , m_parts(std::move(parts))
     , m_compositor(compositor)
-    , m_window(QRect(0, 0, MenuView::rootWidth, MenuView::rootMinimumHeight), m_presented, keyboard)
+    , m_window(QRect(0, 0, MenuView::rootWidth, MenuView::pageMinimumHeight), m_presented, keyboard)
 {
     m_window.setObjectName(QStringLiteral("tray-menu"));
     m_window.setWindowTitle(QStringLiteral("Kestrova"));

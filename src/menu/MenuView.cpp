@@ -72,6 +72,8 @@ MenuView::MenuView(MenuControls &controls, bool contextMenu, QWidget *window, Me
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     m_rootColumn->setFixedWidth(rootWidth);
+    // The rows' column tells a change of its size here (the parent it is placed in by hand).
+    m_main->installEventFilter(this);
 
     auto *pageLayout = new QVBoxLayout(m_pageHost);
     auto *header = new QHBoxLayout;
@@ -154,6 +156,12 @@ void MenuView::buildRows()
     m_rowsLayout->addStretch(1);
     refreshHighlight();
     refreshClearAlert();
+    // Shown now, not later as a layout shows the new children of a shown widget: the menu takes
+    // the rows' height at once.
+    for (int i = 0; i < m_rowsLayout->count(); ++i) {
+        if (QWidget *widget = m_rowsLayout->itemAt(i)->widget())
+            widget->show();
+    }
     placeParts();
 }
 
@@ -202,6 +210,10 @@ void MenuView::buildClearButtons(MenuRowWidget *row)
     m_confirm->setStyleSheet(look.arg(QStringLiteral("#ff2d55")));
     for (QPushButton *button : {m_cancel, m_confirm}) {
         button->setFocusPolicy(Qt::NoFocus);
+        // Their room is kept while they are hidden: the row and the menu keep their height.
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
         row->rowLayout()->addWidget(button);
     }
     connect(m_cancel, &QPushButton::clicked, &m_model, &MenuModel::cancelClear);
@@ -291,8 +303,8 @@ bool MenuView::eventFilter(QObject *watched, QEvent *event)
 // left, so everything is laid out in the rows' coordinates and then moved by the bounds' corner.
 void MenuView::placeParts()
 {
-    const int rootHeight = std::max(rootMinimumHeight, m_rootColumn->sizeHint().height());
-    const QRect root(0, 0, rootWidth, rootHeight);
+    // As tall as the rows: without the history rows the menu is two rows high.
+    const QRect root(0, 0, rootWidth, m_rootColumn->sizeHint().height());
     QRect popover;
     if (m_popover) {
         const QSize hint = m_popover->sizeHint();
@@ -314,7 +326,7 @@ void MenuView::placeParts()
 QSize MenuView::sizeHint() const
 {
     if (m_stack->currentWidget() == m_pageHost)
-        return m_pageHost->sizeHint().expandedTo(QSize(rootWidth, rootMinimumHeight));
+        return m_pageHost->sizeHint().expandedTo(QSize(rootWidth, pageMinimumHeight));
     return m_main->size();
 }
 

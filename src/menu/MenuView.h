@@ -59,7 +59,8 @@ class MenuView : public QWidget
     Q_PROPERTY(QPoint anchorOffset READ anchorOffset)
 public:
     static constexpr int rootWidth = 250;
-    static constexpr int rootMinimumHeight = 145;
+    // The rows take the height they need; a page pushed in their place takes at least this.
+    static constexpr int pageMinimumHeight = 145;
 
     MenuView(MenuControls &controls, bool contextMenu, QWidget *window, MenuEnvironment environment,
              QWidget *parent = nullptr);

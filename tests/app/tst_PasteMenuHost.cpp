@@ -1,13 +1,18 @@
 #include "app/FloatingPanel.h"
 #include "app/PasteMenuHost.h"
 #include "platform/Compositor.h"
+#include "menu/MenuRowWidget.h"
 #include "platform/MemoryPasteboard.h"
 #include "platform/PanelKeyboard.h"
 #include "platform/PastePending.h"
 #include "platform/PointerPlacement.h"
+#include "platform/PreferenceKeys.h"
 #include "platform/PrimarySelection.h"
+#include "support/TestSupport.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrova;
@@ -31,6 +36,7 @@ private slots:
     void focusedPanelOpensAtKnownPointer_data();
     void focusedPanelOpensAtKnownPointer();
     void quickAddInATerminalTakesItsSelection();
+    void panelIsAsTallAsItsRows();
 };
 
 // A terminal gets no copy chord (it may be an interrupt there): its selection, PRIMARY, goes on
@@ -126,6 +132,58 @@ void TestPasteMenuHost::focusedPanelOpensAtKnownPointer()
                      && qAbs(panel.geometry().center().y() - available.center().y()) <= 1,
                  qPrintable(where));
     }
+    panel.close();
+}
+
+// With history off the panel has two rows, not the room of four: it ends below its last row
+// (and its frame), grows when history is turned on while it is open, keeps its height while the
+// clear confirmation shows, and shrinks again at the next opening once history is off.
+void TestPasteMenuHost::panelIsAsTallAsItsRows()
+{
+    const QTemporaryDir dir{test::testRoot() + QStringLiteral("/prefs-XXXXXX")};
+    Preferences preferences(dir.filePath(QStringLiteral("Kestrova.conf")));
+    Preference<bool> history = prefs::clipHistoryCell(preferences);
+    history.set(false);
+    bool presented = false;
+    MemoryPanelKeyboard keyboard;
+    MemoryCompositor compositor;
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
+    MemoryKeySynthesizer synthesizer;
+    MemoryActiveWindow activeWindow;
+    MemoryPasteboard pasteboard;
+    MemoryPrimarySelection selection;
+    const auto environment = [&] {
+        MenuEnvironment menu;
+        menu.preferences = &preferences;
+        return menu;
+    };
+    PasteMenuHost host({panel, synthesizer, activeWindow, compositor, pasteboard, selection, environment, {}, {}, {}});
+    // The last row's bottom edge, in the panel, and the frame below it.
+    const auto rowsEnd = [&] {
+        const MenuRowWidget *last = host.menu()->row(MenuModel::quickAdd);
+        return last->mapTo(&panel, QPoint(0, last->height())).y() + 1;
+    };
+    const auto describe = [&] { return qPrintable(QStringLiteral("panel %1 high, rows end at %2").arg(panel.height()).arg(rowsEnd())); };
+
+    host.openPasteMenu();
+    QVERIFY(!host.menu()->row(MenuKeyboardModel::historyRow));
+    QVERIFY2(panel.height() == rowsEnd(), describe());
+    const int withoutHistory = panel.height();
+
+    history.set(true);
+    QVERIFY(host.menu()->row(MenuKeyboardModel::historyRow));
+    QTRY_VERIFY2(panel.height() == rowsEnd() && panel.height() > withoutHistory, describe());
+    // Cancel and Confirm? appear in the Clear History row, which keeps its height.
+    const MenuRowWidget *clear = host.menu()->row(MenuKeyboardModel::clearRow);
+    const int clearHeight = clear->sizeHint().height();
+    host.menu()->model().clickClearRow();
+    QVERIFY(clear->findChild<QPushButton *>()->isVisible());
+    QCOMPARE(clear->sizeHint().height(), clearHeight);
+    panel.close();
+
+    history.set(false);
+    host.openPasteMenu();
+    QVERIFY2(panel.height() == withoutHistory, describe());
     panel.close();
 }
 

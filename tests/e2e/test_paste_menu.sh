@@ -7,19 +7,27 @@ source "$(dirname "$0")/lib.sh"
 start_front_app
 start_kestrova_with_shortcuts
 
+# The panel is 252 wide (the rows and their frame) and as tall as its four rows, which the fonts
+# decide: that height is taken at a first opening.
+open_menu_at 300 200
+read -r _ _ _ height <<<"$(panel_geometry)"
+xdotool key Escape
+wait_for 5 panel_closed || fail "Escape did not close the menu"
+[ "$height" -gt 100 ] && [ "$height" -lt 200 ] || fail "the panel is $height pixels high"
+
 expect_geometry() { # POINTER_X POINTER_Y EXPECTED_X EXPECTED_Y
   open_menu_at "$1" "$2"
   local geometry; geometry=$(panel_geometry)
-  [ "$geometry" == "$3 $4 252 147" ] || fail "pointer at $1,$2: panel at '$geometry', not '$3 $4 252 147'"
+  [ "$geometry" == "$3 $4 252 $height" ] || fail "pointer at $1,$2: panel at '$geometry', not '$3 $4 252 $height'"
   front_has_focus || fail "the menu took the focus from the front application"
   xdotool key Escape
   wait_for 5 panel_closed || fail "Escape did not close the menu"
 }
 
-expect_geometry 300 200 305 200     # beside the pointer
-expect_geometry 1270 300 1028 300   # right edge: 1280 - 252
-expect_geometry 300 790 305 653     # bottom edge: 800 - 147
-expect_geometry 1279 799 1028 653   # the corner
+expect_geometry 300 200 305 200                   # beside the pointer
+expect_geometry 1270 300 1028 300                 # right edge: 1280 - 252
+expect_geometry 300 790 305 $((800 - height))     # bottom edge
+expect_geometry 1279 799 1028 $((800 - height))   # the corner
 
 # A click outside closes it too.
 open_menu_at 300 200
@@ -30,7 +38,7 @@ wait_for 5 panel_closed || fail "a click outside did not close the menu"
 open_menu_at 300 200
 xdotool mousemove --sync 600 400
 xdotool key super+shift+v
-wait_for 5 bash -c '[ "$(source '"$(dirname "$0")"'/lib.sh; panel_geometry)" == "605 400 252 147" ]' \
+wait_for 5 bash -c '[ "$(source '"$(dirname "$0")"'/lib.sh; panel_geometry)" == "605 400 252 '"$height"'" ]' \
   || fail "a second press left the menu at $(panel_geometry)"
 xdotool key Escape
 wait_for 5 panel_closed || fail "Escape did not close the moved menu"
