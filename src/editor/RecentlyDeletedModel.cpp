@@ -25,7 +25,8 @@ void RecentlyDeletedModel::reload()
     if (!trash)
         m_error = trash.error();
     for (const ObjectContext::TrashedSnippet &entry : trash.valueOr({}))
-        m_entries.append({*entry.snippet->id(), displayName(*entry.snippet), entry.deletedAt});
+        m_entries.append({*entry.snippet->id(), displayNameBesideIcon(*entry.snippet), entry.snippet->isFolder(),
+                          entry.deletedAt});
     emit entriesChanged();
 }
 

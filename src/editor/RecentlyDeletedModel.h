@@ -22,7 +22,8 @@ public:
     struct Entry
     {
         QUuid id;
-        QString name; // as the library shows it
+        QString name; // as the library's rows show it, beside a folder icon for a folder
+        bool folder = false;
         QDateTime deletedAt;
     };
 

@@ -1,8 +1,10 @@
 #include "editor/RecentlyDeletedView.h"
 
 #include "editor/RecentlyDeletedModel.h"
+#include "platform/FolderIcon.h"
 
 #include <QDialogButtonBox>
+#include <QIcon>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -42,10 +44,16 @@ void RecentlyDeletedView::showEntries()
 {
     m_list->clear();
     const QLocale locale;
+    QIcon folder;
     for (const RecentlyDeletedModel::Entry &entry : m_model->entries()) {
         auto *item = new QListWidgetItem(
             QStringLiteral("%1 — %2").arg(entry.name, locale.toString(entry.deletedAt.toLocalTime(), QLocale::ShortFormat)), m_list);
         item->setToolTip(entry.id.toString(QUuid::WithoutBraces));
+        if (!entry.folder)
+            continue;
+        if (folder.isNull())
+            folder = folderIcon();
+        item->setIcon(folder);
     }
     m_restore->setEnabled(false);
     if (m_model->error())

@@ -1,6 +1,7 @@
 #include "editor/SnippetTreeItemModel.h"
 
 #include "model/DisplayName.h"
+#include "platform/FolderIcon.h"
 
 #include <QApplication>
 #include <QFont>
@@ -73,7 +74,13 @@ QVariant SnippetTreeItemModel::data(const QModelIndex &index, int role) const
     const bool header = !row.isChild() && node->list;
     switch (role) {
     case Qt::DisplayRole:
-        return displayName(*node->snippet);
+        return displayNameBesideIcon(*node->snippet);
+    case Qt::DecorationRole:
+        if (!node->snippet->isFolder())
+            return {};
+        if (m_folderIcon.isNull()) // looked up at the first folder, not for a library without one
+            m_folderIcon = folderIcon();
+        return m_folderIcon;
     case Qt::FontRole: {
         if (!header)
             return {};

@@ -3,11 +3,12 @@
 #include "editor/EditorWindowModel.h"
 
 #include <QAbstractItemModel>
+#include <QIcon>
 
 namespace kestrova {
 
 // Presents EditorWindowModel's `snips` to a QTreeView: folder nodes with their members as
-// children, each row showing its record's current display name. Reset whenever `snips` is
+// children, each row showing its record's current display name (a folder's beside a folder icon). Reset whenever `snips` is
 // rebuilt; the rows themselves read the live records, so an edit shows at once.
 class SnippetTreeItemModel : public QAbstractItemModel
 {
@@ -27,6 +28,7 @@ public:
 
 private:
     EditorWindowModel &m_model;
+    mutable QIcon m_folderIcon;
 };
 
 } // namespace kestrova

@@ -2,9 +2,11 @@
 
 #include "menu/ClipRowText.h"
 #include "model/DisplayName.h"
+#include "platform/FolderIcon.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -34,8 +36,8 @@ int rowHeight(const QFontMetrics &metrics)
     return metrics.height() + 2 * rowMargin;
 }
 
-// Draws a folder row (chevron, name) or a snippet row (name), on the accent colour while
-// selected; members are indented.
+// Draws a folder row (chevron, folder icon, name) or a snippet row (name), on the accent colour
+// while selected; members are indented.
 class SnippetRowDelegate : public QStyledItemDelegate
 {
 public:
@@ -62,6 +64,10 @@ public:
             const auto chevron = index.data(OpenRole).toBool() ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowRight;
             QApplication::style()->drawPrimitive(chevron, &arrow, painter);
             area.setLeft(area.left() + size + option.fontMetrics.averageCharWidth());
+            const int iconSize = option.fontMetrics.height();
+            const QRect icon(area.left(), area.center().y() - iconSize / 2, iconSize, iconSize);
+            index.data(Qt::DecorationRole).value<QIcon>().paint(painter, icon);
+            area.setLeft(icon.right() + 1 + option.fontMetrics.averageCharWidth());
         }
         painter->setPen(ink);
         const QString name = option.fontMetrics.elidedText(index.data().toString(), Qt::ElideRight, area.width());
@@ -119,7 +125,13 @@ public:
         const Snippet &record = *row.node->snippet;
         switch (role) {
         case Qt::DisplayRole:
-            return displayName(record);
+            return displayNameBesideIcon(record);
+        case Qt::DecorationRole:
+            if (!record.isFolder())
+                return {};
+            if (m_folderIcon.isNull()) // looked up at the first folder, not for a list without one
+                m_folderIcon = folderIcon();
+            return m_folderIcon;
         case Qt::ToolTipRole:
             return record.isFolder() ? QVariant() : tooltipText(record.content().value_or(QString()));
         case FolderRole:
@@ -138,6 +150,7 @@ public:
 private:
     const SnippetMenuModel &m_model;
     QList<SnippetMenuRow> m_rows;
+    mutable QIcon m_folderIcon;
 };
 
 SnippetMenuView::SnippetMenuView(MenuControls &controls, ObjectContext &context, Pasteboard &pasteboard,

@@ -45,11 +45,18 @@ QString shortenedText(const QString &text, int limit)
 QString displayName(const Snippet &snippet)
 {
     if (snippet.isFolder())
-        return QStringLiteral(u"\U0001F4C1  ") + snippet.title().value_or(QString());
+        return folderSymbol.toString() + snippet.title().value_or(QString());
     const QString title = snippet.title().value_or(QString());
     if (!title.isEmpty())
         return title;
     return shortenedText(snippet.content().value_or(QString()));
+}
+
+QString displayNameBesideIcon(const Snippet &snippet)
+{
+    if (snippet.isFolder())
+        return snippet.title().value_or(QString());
+    return displayName(snippet);
 }
 
 } // namespace kestrova

@@ -5,6 +5,7 @@
 #include "editor/SnippetListView.h"
 
 #include <QAction>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -55,6 +56,7 @@ private slots:
     void placeholder();
     void initialFocus();
     void rowShowsEditAtOnce();
+    void folderRowHasAFolderIcon();
     void disclosureStoresOpenState();
     void failedSaveIsShown();
     void fallbackDrops();
@@ -127,6 +129,21 @@ void EditorWindowTest::rowShowsEditAtOnce()
     QCOMPARE(window.library.record(QStringLiteral("ABC"))->title(), QStringLiteral("ABC"));
     QCOMPARE(window.view.list()->model()->index(0, 0).data().toString(), QStringLiteral("ABC"));
     QVERIFY(!window.library.context().hasChanges());
+}
+
+// On a desktop whose icon theme has no folder (and without an emoji font), a folder's row is its
+// title beside the program's own folder icon; a snippet's row has no icon.
+void EditorWindowTest::folderRowHasAFolderIcon()
+{
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setFallbackThemeName(QStringLiteral("none"));
+    QIcon::setThemeName(QStringLiteral("none"));
+    Window window(QStringLiteral("A F+ B"));
+    const QModelIndex folder = window.index(QStringLiteral("F"));
+    QCOMPARE(folder.data().toString(), QStringLiteral("F"));
+    QVERIFY(!folder.data(Qt::DecorationRole).value<QIcon>().pixmap(16).isNull());
+    QVERIFY(window.index(QStringLiteral("A")).data(Qt::DecorationRole).isNull());
 }
 
 void EditorWindowTest::disclosureStoresOpenState()

@@ -20,7 +20,7 @@ QStringList names(const RecentlyDeletedModel &model)
 {
     QStringList out;
     for (const RecentlyDeletedModel::Entry &entry : model.entries())
-        out << entry.name;
+        out << entry.name + (entry.folder ? QStringLiteral("/") : QString());
     return out;
 }
 
@@ -60,7 +60,7 @@ void RecentlyDeletedTest::listFollowsDeletionsAndRestores()
             QVERIFY(!deleteSnippets(*other, {id}));
         }
     }
-    QTRY_COMPARE(names(trash), (QStringList{QStringLiteral("\U0001F4C1  F"), QStringLiteral("B")})); // newest first
+    QTRY_COMPARE(names(trash), (QStringList{QStringLiteral("F/"), QStringLiteral("B")})); // newest first
     QTRY_COMPARE(LibraryFixture::sequence(editor.items()), QStringLiteral("A C"));
 
     QVERIFY(!trash.restore({0, 1}));

@@ -5,6 +5,7 @@
 #include "platform/MemoryPasteboard.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListView>
 #include <QSignalSpy>
@@ -45,6 +46,7 @@ class TestSnippetMenuView : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void rowsFollowTheModel();
@@ -63,6 +65,15 @@ private:
     MenuControls m_controls;
     MemoryPasteboard m_pasteboard;
 };
+
+// A desktop whose icon theme has no folder (and no emoji font).
+void TestSnippetMenuView::initTestCase()
+{
+    QIcon::setThemeSearchPaths({});
+    QIcon::setFallbackSearchPaths({});
+    QIcon::setFallbackThemeName(QStringLiteral("none"));
+    QIcon::setThemeName(QStringLiteral("none"));
+}
 
 void TestSnippetMenuView::init()
 {
@@ -85,13 +96,15 @@ void TestSnippetMenuView::rowsFollowTheModel()
     SnippetMenuView view(m_controls, m_store->viewContext(), m_pasteboard, std::nullopt);
     view.show();
     QCOMPARE(view.searchField()->placeholderText(), "Search");
-    QCOMPARE(drawnRows(*view.list()),
-             QStringList({"A", QStringLiteral(u"\U0001F4C1  F"), QStringLiteral(u"\U0001F4C1  G")}));
+    // A folder row is its title beside a folder icon (the emoji is a box without an emoji font).
+    QCOMPARE(drawnRows(*view.list()), QStringList({"A", "F", "G"}));
+    const QAbstractItemModel &rows = *view.list()->model();
+    QVERIFY(!rows.index(1, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).isNull());
+    QVERIFY(rows.index(0, 0).data(Qt::DecorationRole).isNull());
     QVERIFY(view.width() >= SnippetMenuView::minimumWidth);
 
     view.model().toggleOpen(view.model().tree().at(1));
-    QCOMPARE(drawnRows(*view.list()),
-             QStringList({"A", QStringLiteral(u"\U0001F4C1  F"), "B", "C", QStringLiteral(u"\U0001F4C1  G")}));
+    QCOMPARE(drawnRows(*view.list()), QStringList({"A", "F", "B", "C", "G"}));
     const QModelIndex b = view.list()->model()->index(2, 0);
     QCOMPARE(b.data(Qt::ToolTipRole).toString(), "text B");
     QVERIFY(view.list()->model()->index(1, 0).data(Qt::ToolTipRole).isNull());

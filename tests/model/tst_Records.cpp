@@ -80,6 +80,8 @@ void RecordsTest::displayName()
     snippet.setTitle(title);
     snippet.setContent(content);
     QCOMPARE(kestrova::displayName(snippet), expected);
+    // Beside a folder icon, the same text without the symbol.
+    QCOMPARE(kestrova::displayNameBesideIcon(snippet), isFolder ? expected.mid(kestrova::folderSymbol.size()) : expected);
 }
 
 void RecordsTest::displayNameIsCheapOnHugeContent()
