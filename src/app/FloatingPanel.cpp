@@ -166,6 +166,18 @@ void FloatingPanel::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+// A popup closes at a press outside its rectangle. The panel is shaped to its rows and the list
+// beside them: a press inside the rectangle but outside the shape (on the window or the tray
+// icon seen there) is outside the panel too, and would otherwise be swallowed by its grab.
+void FloatingPanel::mousePressEvent(QMouseEvent *event)
+{
+    if (!mask().isEmpty() && !mask().contains(event->position().toPoint())) {
+        close();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
 bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
