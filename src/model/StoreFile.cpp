@@ -335,8 +335,10 @@ SaveError createOrMigrate(sqlite::Connection &connection, Entity entity)
 SaveError configure(sqlite::Connection &connection)
 {
     // FULL: in WAL mode a committed save reaches the disk before save() returns, so an
-    // acknowledged save survives a power loss, not only a crash.
-    return connection.exec("PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY");
+    // acknowledged save survives a power loss, not only a crash. A small page cache (256 KiB):
+    // a whole library read through the default 2 MB one leaves its pages scattered among the
+    // records, held; the file's pages stay in the system's cache anyway.
+    return connection.exec("PRAGMA synchronous = FULL; PRAGMA temp_store = MEMORY; PRAGMA cache_size = -256");
 }
 
 } // namespace
