@@ -269,12 +269,10 @@ bool ContainerMirror::clockAgrees(Report &report)
     // back), one stamped by a slow clock would lose to them all. Once the clock is set right,
     // what waited goes out stamped by it.
     if (!m_clock || !m_clock->holdsAt(m_local.wallMs(), m_local.steadyMs())) {
+        // A target that takes no writes (a full server) is still read; the upload says why.
         auto reading = readTargetClock();
-        if (!reading) {
-            report.ok = false;
-            report.error = reading.error().message;
-            return false;
-        }
+        if (!reading)
+            return true;
         m_clock = reading.value();
     }
     const QString problem = clockProblem(m_clock->offsetMs);
