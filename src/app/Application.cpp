@@ -385,6 +385,7 @@ void Application::buildScenes()
         [this] { installPendingPasteObserver(); },
     };
     m_trayMenu = std::make_unique<TrayMenuHost>(std::move(trayParts), *m_desktop.panelKeyboard, *m_desktop.compositor);
+    connect(&m_trayMenu->window(), &FloatingPanel::resignedKey, &m_releaseMemory, qOverload<>(&QTimer::start));
     m_tray = std::make_unique<TrayItem>(trayCommands());
     connect(m_tray.get(), &TrayItem::activated, this, &Application::openTrayMenu);
     m_tray->show();

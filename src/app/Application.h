@@ -117,7 +117,7 @@ private:
     // library changes, so that no opening or search builds more than what changed.
     std::unique_ptr<SnippetMenuCache> m_snippetCache;
     std::unique_ptr<LiveQuery> m_library;
-    QTimer m_releaseMemory; // after the warm-up and after each closing of the menu
+    QTimer m_releaseMemory; // after the warm-up and after each closing of a menu
     std::unique_ptr<TrayItem> m_tray;
     std::unique_ptr<FloatingPanel> m_window;
     std::unique_ptr<ShortcutRegistration> m_registration;
