@@ -4,6 +4,7 @@
 #include "model/StoreLocation.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QMetaObject>
 #include <QThread>
@@ -19,8 +20,23 @@ PersistenceController &PersistenceController::shared()
     return *instance;
 }
 
+namespace {
+
+// Tests set this computer's clock off with KESTROVA_CLOCK_OFFSET_MS (milliseconds, negative for a
+// slow clock), as a wrongly set clock is; users never need to.
+HybridLogicalClock::WallClock wallClock()
+{
+    const qint64 offset = qEnvironmentVariable("KESTROVA_CLOCK_OFFSET_MS").toLongLong();
+    if (offset == 0)
+        return {};
+    return [offset] { return QDateTime::currentMSecsSinceEpoch() + offset; };
+}
+
+} // namespace
+
 PersistenceController::PersistenceController(const QString &directory, std::FILE *out)
     : m_directory(directory)
+    , m_clock(wallClock())
 {
     m_viewContext.reset(new ObjectContext(*this));
     if (auto *application = QCoreApplication::instance(); application && QThread::currentThread() != application->thread()) {
