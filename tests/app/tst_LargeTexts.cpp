@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <QTest>
 #include <QUuid>
 
@@ -117,8 +118,11 @@ private slots:
         QVERIFY(b.snippetContents().front() == text);
         // Nothing the receiving device writes back takes the text away from the first one.
         QTRY_VERIFY_WITH_TIMEOUT(!b.service.status().lastSync.isNull(), deliveryMs);
+        // A cycle of a's that starts after the call: it reports "syncing", then its end. (The call
+        // only queues the cycle: "not syncing" right after it says nothing.)
+        QSignalSpy reports(&a.service, &SyncService::statusChanged);
         a.service.syncNow();
-        QTRY_VERIFY_WITH_TIMEOUT(!a.service.status().syncing, deliveryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(reports.size() >= 2 && !a.service.status().syncing, deliveryMs);
         QVERIFY(a.snippetContents().front() == text);
         QVERIFY(b.snippetContents().front() == text);
     }

@@ -6,6 +6,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace kestrova;
@@ -81,9 +82,11 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(third.snippetContents(), library, deliveryMs);
         }
         // Another round on both: the old deletions take nothing back.
+        // Each waits for a cycle that starts after its call: "syncing", then the end.
         for (SyncProfile *profile : {&here, &other}) {
+            QSignalSpy reports(&profile->service, &SyncService::statusChanged);
             profile->service.syncNow();
-            QTRY_VERIFY_WITH_TIMEOUT(!profile->service.status().syncing, deliveryMs);
+            QTRY_VERIFY_WITH_TIMEOUT(reports.size() >= 2 && !profile->service.status().syncing, deliveryMs);
         }
         QCOMPARE(here.snippetContents(), library);
         QCOMPARE(other.snippetContents(), library);

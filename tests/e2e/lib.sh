@@ -90,6 +90,14 @@ start_kestrova() {
   KESTROVA_PID=$!
 }
 
+# quit_kestrova: "kestrova quit", then waits until the process has ended. The command returns once
+# the instance has given up its bus name; its shortcut grabs and its tray icon go a moment later
+# with its X connection, and a new start before that would find them still there.
+quit_kestrova() {
+  "$KESTROVA_BIN" quit || fail "kestrova quit failed"
+  wait_for 10 bash -c "! kill -0 $KESTROVA_PID 2>/dev/null" || fail "Kestrova did not end after quit"
+}
+
 # tray_icon_window CLASS: the id of the docked icon window of that WM_CLASS.
 tray_icon_window() {
   xwininfo -root -tree | awk -v cls="\"$1\"" '
@@ -103,9 +111,12 @@ tray_icon_window() {
 tray_context_menu() {
   local icon attempt; icon=$(tray_icon_window kestrova)
   [ -n "$icon" ] || fail "no tray icon to click"
-  for attempt in 1 2 3 4 5; do
+  wait_for 10 window_viewable "$icon" || fail "the tray host did not show the icon"
+  # A click while the menu is on its way (a slow opening under load) closes it again: each click
+  # waits long enough for the menu, as open_tray_menu's do.
+  for attempt in 1 2 3; do
     xdotool mousemove --window "$icon" 4 4 click 3
-    ! wait_for 1 panel_open || break
+    ! wait_for 5 panel_open || break
   done
   panel_open || fail "a right click on the tray icon showed no menu"
   # The keys reach the menu once it holds the keyboard, a moment after it is mapped.

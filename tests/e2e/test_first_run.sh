@@ -19,7 +19,7 @@ for page in 1 2 3 4 5; do
 done
 wait_for 5 setup_gone || { import -window root "$KESTROVA_E2E_WORK/setup.png"; fail "finishing the walkthrough did not close it"; }
 grep -q '^firstLoad=false' "$config" || fail "firstLoad not stored false: $(cat "$config")"
-"$KESTROVA_BIN" quit
+quit_kestrova
 
 start_kestrova
 wait_for 10 tray_has_icon kestrova || fail "no tray icon on the second start"

@@ -23,7 +23,7 @@ wait_for 5 panel_closed || fail "the menu stayed open after the paste"
 front_has_focus || fail "the front application lost the focus"
 
 # The history rows go away with the history: the library's own rows are the first ones.
-"$KESTROVA_BIN" quit
+quit_kestrova
 printf 'clipHistory=false\n' >>"$XDG_CONFIG_HOME/Kestrova/Kestrova.conf"
 start_kestrova_with_shortcuts
 clear_front
