@@ -5,8 +5,7 @@
 namespace kestrova {
 
 // The icon a row of the library draws for a folder: the desktop icon theme's "folder", or our
-// own where the theme has none (no emoji font is needed). The fallback's SVG engine is loaded
-// only when it is used.
+// own (data/icons/folder.svg, as bitmaps) where the theme has none; no emoji font is needed.
 QIcon folderIcon();
 
 } // namespace kestrova

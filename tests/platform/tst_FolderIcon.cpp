@@ -65,7 +65,7 @@ void TestFolderIcon::ownFolderWhereTheThemeHasNone()
     QVERIFY(!icon.isNull());
     const QImage drawn = icon.pixmap(16).toImage();
     QVERIFY(!drawn.isNull());
-    QCOMPARE(drawn, QIcon(QStringLiteral(":/icons/folder.svg")).pixmap(16).toImage());
+    QCOMPARE(drawn, QImage(QStringLiteral(":/icons/folder-16.png")).convertToFormat(drawn.format()));
     int opaque = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x)
