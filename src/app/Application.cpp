@@ -112,7 +112,8 @@ void Application::createUpdater()
 
 SettingsFacilities Application::settingsFacilities()
 {
-    return {*m_preferences, *m_shortcuts, *m_loginItem, m_registration.get(), m_sync.get()};
+    return {*m_preferences, *m_shortcuts, *m_loginItem, m_registration.get(), m_sync.get(), m_desktop.plan.shortcuts,
+            m_desktop.offers.session};
 }
 
 void Application::createPanel()

@@ -198,6 +198,34 @@ QString portalTrigger(const Shortcut &shortcut)
     return (parts << key).join(QLatin1Char('+'));
 }
 
+QString shortcutWayText(ShortcutWay way, const DesktopSession &session, const Shortcut *menu, const Shortcut *add)
+{
+    switch (way) {
+    case ShortcutWay::X11Grab:
+        return {};
+    case ShortcutWay::Portal:
+        return QStringLiteral("This desktop delivers the shortcuts through its portal: it asks you once to allow "
+                              "them, and its own dialog may change them.");
+    case ShortcutWay::GnomeBindings:
+        return QStringLiteral("Kestrova keeps the shortcuts as GNOME custom shortcuts (Settings → Keyboard → "
+                              "Custom Shortcuts), beside your own.");
+    case ShortcutWay::CompositorBindings: {
+        const QString file = isHyprland(session) ? QStringLiteral("~/.config/hypr/hyprland.conf")
+                                                 : QStringLiteral("~/.config/sway/config");
+        const QStringList lines = compositorBindingLines(session, menu, add);
+        if (lines.isEmpty())
+            return QStringLiteral("Bind \"kestrova menu\" and \"kestrova add\" in your compositor's configuration.");
+        return QStringLiteral("Add these lines to %1 and reload it:\n%2").arg(file, lines.join(QLatin1Char('\n')));
+    }
+    case ShortcutWay::DesktopBindings:
+        return QStringLiteral("Bind \"kestrova menu\" and \"kestrova add\" to these shortcuts in your desktop's "
+                              "keyboard settings.");
+    case ShortcutWay::None:
+        break;
+    }
+    return QStringLiteral("There is no desktop to take the shortcuts.");
+}
+
 QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const Shortcut *menu, const Shortcut *add)
 {
     QStringList lines{sessionLine(offers.session)};

@@ -86,6 +86,11 @@ QString gnomeAccelerator(const Shortcut &shortcut);
 // The desktop portal's trigger text of a shortcut, e.g. "SHIFT+LOGO+v"; empty for an unknown key.
 QString portalTrigger(const Shortcut &shortcut);
 
+// What the settings and the walkthrough say, below the shortcut recorders, about the way this
+// session serves the shortcuts (the exact lines where the user binds them in a compositor's
+// configuration); empty where the program grabs them itself (X11), which needs no word.
+QString shortcutWayText(ShortcutWay way, const DesktopSession &session, const Shortcut *menu, const Shortcut *add);
+
 // What "kestrova doctor" prints: the session, then each facility with the way that serves it
 // and, for what is missing, what to do about it.
 QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const Shortcut *menu, const Shortcut *add);

@@ -8,6 +8,7 @@
 #include "platform/ShortcutStore.h"
 #include "platform/SwitchButton.h"
 #include "settings/HistorySize.h"
+#include "settings/ShortcutWayLabel.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -49,6 +50,9 @@ void shortcutPage(QWidget *page, const QString &prompt, const QString &label, co
     column->addStretch();
     column->addWidget(text(prompt, page));
     column->addWidget(recorderRow(label, facilities, name, page));
+    auto *way = new ShortcutWayLabel(facilities.shortcuts, facilities.shortcutWay, facilities.session, page);
+    way->setAlignment(Qt::AlignHCenter);
+    column->addWidget(way);
     column->addStretch();
     column->addWidget(new NextButton(flow, page));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopSession.h"
+
 namespace kestrova {
 
 class LoginItem;
@@ -19,6 +21,9 @@ struct SettingsFacilities
     LoginItem &loginItem;
     ShortcutRegistration *registration = nullptr;
     sync::SyncService *sync = nullptr; // the mirror; null where none runs (tests)
+    // How this session serves the shortcuts, which the forms tell the user.
+    ShortcutWay shortcutWay = ShortcutWay::X11Grab;
+    DesktopSession session = {};
 };
 
 } // namespace kestrova

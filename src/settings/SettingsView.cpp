@@ -6,6 +6,7 @@
 #include "platform/SwitchButton.h"
 #include "platform/Updater.h"
 #include "settings/HistorySize.h"
+#include "settings/ShortcutWayLabel.h"
 #include "settings/SyncSettingsView.h"
 
 #include <QFormLayout>
@@ -75,6 +76,7 @@ SettingsView::SettingsView(const SettingsFacilities &facilities, UpdaterControll
                          new ShortcutRecorder(facilities.shortcuts, shortcuts::contextHotKey, facilities.registration));
     shortcutRows->addRow(QStringLiteral("Add Snippet keyboard shortcut:"),
                          new ShortcutRecorder(facilities.shortcuts, shortcuts::addHotKey, facilities.registration));
+    shortcutRows->addRow(new ShortcutWayLabel(facilities.shortcuts, facilities.shortcutWay, facilities.session));
     sections->addWidget(shortcuts);
 
     QFrame *history = section(form);

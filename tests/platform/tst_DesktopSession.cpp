@@ -171,6 +171,42 @@ private slots:
         QTEST(gnomeAccelerator(shortcut), "gnome");
     }
 
+    // The settings say which way serves the shortcuts; where the user binds them in a compositor's
+    // configuration, they show the very lines for the stored shortcuts and the file they go in.
+    void shortcutWayText_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::addColumn<QString>("desktop");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("X11: nothing to say") << int(ShortcutWay::X11Grab) << "XFCE" << QString();
+        QTest::newRow("portal") << int(ShortcutWay::Portal) << "KDE"
+                                << "This desktop delivers the shortcuts through its portal: it asks you once to allow "
+                                   "them, and its own dialog may change them.";
+        QTest::newRow("GNOME") << int(ShortcutWay::GnomeBindings) << "GNOME"
+                               << "Kestrova keeps the shortcuts as GNOME custom shortcuts (Settings → Keyboard → "
+                                  "Custom Shortcuts), beside your own.";
+        QTest::newRow("sway") << int(ShortcutWay::CompositorBindings) << "sway"
+                              << "Add these lines to ~/.config/sway/config and reload it:\n"
+                                 "bindsym Ctrl+Mod1+v exec kestrova menu\n"
+                                 "bindsym Mod4+Shift+c exec kestrova add";
+        QTest::newRow("Hyprland") << int(ShortcutWay::CompositorBindings) << "Hyprland"
+                                  << "Add these lines to ~/.config/hypr/hyprland.conf and reload it:\n"
+                                     "bind = CTRL ALT, v, exec, kestrova menu\n"
+                                     "bind = SUPER SHIFT, c, exec, kestrova add";
+        QTest::newRow("other desktop") << int(ShortcutWay::DesktopBindings) << "KDE"
+                                       << "Bind \"kestrova menu\" and \"kestrova add\" to these shortcuts in your "
+                                          "desktop's keyboard settings.";
+    }
+
+    void shortcutWayText()
+    {
+        QFETCH(int, way);
+        QFETCH(QString, desktop);
+        const Shortcut menu{9, Shortcut::control | Shortcut::option};
+        const Shortcut add = shortcuts::addHotKeyDefault;
+        QTEST(kestrova::shortcutWayText(ShortcutWay(way), waylandOffers(desktop, {}).session, &menu, &add), "text");
+    }
+
     // The report gives what a user needs where something is missing: the lines to add, and
     // that a pick will only be copied.
     void doctorTellsTheFix()

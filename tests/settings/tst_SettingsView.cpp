@@ -155,6 +155,24 @@ private slots:
         QCOMPARE(view.findChild<QWidget *>(QStringLiteral("settingsForm"))->width(), 400);
     }
 
+    // In a session where the user binds the shortcuts in the compositor's configuration, the form
+    // shows the lines to add, and they follow a shortcut recorded here; on X11 it says nothing.
+    void formSaysHowTheSessionServesTheShortcuts()
+    {
+        SettingsFacilities onSway = facilities();
+        onSway.shortcutWay = ShortcutWay::CompositorBindings;
+        onSway.session.desktopName = QStringLiteral("sway");
+        SettingsView view(onSway, nullptr);
+        auto *way = view.findChild<QLabel *>(QStringLiteral("shortcutWay"));
+        QVERIFY(way);
+        QVERIFY2(way->text().contains(QLatin1String("\nbindsym Mod4+Shift+v exec kestrova menu\n")), qPrintable(way->text()));
+        m_shortcuts->setShortcut(shortcuts::contextHotKey, Shortcut{9, Shortcut::control | Shortcut::option});
+        QVERIFY2(way->text().contains(QLatin1String("\nbindsym Ctrl+Mod1+v exec kestrova menu\n")), qPrintable(way->text()));
+
+        SettingsView onX11(facilities(), nullptr);
+        QVERIFY(onX11.findChild<QLabel *>(QStringLiteral("shortcutWay"))->isHidden());
+    }
+
     void downloadSwitchIsDisabledWhileChecksAreOff()
     {
         const auto updaterController = controller();
