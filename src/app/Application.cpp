@@ -173,6 +173,8 @@ void Application::registerShortcuts()
             [this](const QString &name) { m_registration->reportRegistered(name); });
     connect(m_registration.get(), &ShortcutRegistration::recordingChanged, m_desktop.globalShortcuts.get(),
             &GlobalShortcuts::setSuspended);
+    m_registration->setDesktopDialog(
+        [shortcuts = m_desktop.globalShortcuts.get()] { return shortcuts->openDesktopDialog(); });
 
     auto terminalClasses = std::make_shared<Preference<QString>>(prefs::terminalClassesCell(*m_preferences));
     m_pasteMenu = std::make_unique<PasteMenuHost>(PasteMenuHost::Parts{

@@ -43,6 +43,10 @@ public:
     // Why the last registration of a name failed; none when it holds its shortcut or has none.
     std::optional<ShortcutProblem> problem(const QString &name) const;
 
+    // Opens the desktop's own dialog for changing the shortcuts, where the desktop has one;
+    // false where it has none, and a recorder listens for the keys itself.
+    virtual bool openDesktopDialog() { return false; }
+
 signals:
     // The stored shortcut of name could not be taken; the name has no shortcut until it changes.
     void registrationFailed(const QString &name, const Shortcut &shortcut, ShortcutProblem problem);

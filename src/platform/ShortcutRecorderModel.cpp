@@ -80,6 +80,11 @@ QString ShortcutRecorderModel::message() const
 void ShortcutRecorderModel::startRecording()
 {
     m_refusal.clear();
+    // The desktop keeps the shortcuts and changes them in a dialog of its own.
+    if (m_registration && m_registration->openDesktopDialog()) {
+        emit changed();
+        return;
+    }
     setRecording(true);
 }
 

@@ -33,6 +33,8 @@ public:
     // Why the last key press was not taken, or why the stored shortcut does not work; empty if fine.
     QString message() const;
 
+    // Listens for the next key press; where the desktop keeps the shortcuts in a dialog of its
+    // own (the portal's), opens that instead.
     void startRecording();
     void cancelRecording();
     void clear();

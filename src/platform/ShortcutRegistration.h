@@ -7,6 +7,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kestrova {
@@ -36,6 +37,11 @@ public:
     void setRecording(const QObject *recorder, bool recording);
     bool isRecording() const { return !m_recorders.isEmpty(); }
 
+    // The grabber's way to the desktop's own dialog for the shortcuts, which a recorder opens
+    // instead of listening for keys; it returns false where the desktop has none.
+    void setDesktopDialog(std::function<bool()> open) { m_desktopDialog = std::move(open); }
+    bool openDesktopDialog() const { return m_desktopDialog && m_desktopDialog(); }
+
 signals:
     void conflictChanged(const QString &name);
     void recordingChanged(bool recording);
@@ -43,6 +49,7 @@ signals:
 private:
     QHash<QString, Shortcut> m_conflicts;
     QSet<const QObject *> m_recorders;
+    std::function<bool()> m_desktopDialog;
 };
 
 // The message shown for a combination another program holds, e.g.

@@ -1,7 +1,8 @@
 // A desktop portal of our own for the portal tests, on the session bus: the RemoteDesktop and
 // GlobalShortcuts interfaces, answering every request at once and writing each call it gets to
 // LOG, one line each. FAKE_PORTAL_REFUSE=1: the user refuses (Start, BindShortcuts).
-// FAKE_PORTAL_TOKEN: the restore token it gives out (default "token-1"). The tests play the
+// FAKE_PORTAL_TOKEN: the restore token it gives out (default "token-1"). FAKE_PORTAL_VERSION: the
+// version its interfaces tell (default 1; 2 adds ConfigureShortcuts). The tests play the
 // user's keys through io.kestrova.FakePortal.Press/Release(id) at /io/kestrova/FakePortal.
 //
 // usage: prog_fake_portal LOG
@@ -73,7 +74,8 @@ public:
         const QString member = message.member();
         const QVariantList args = message.arguments();
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            const uint version = qEnvironmentVariable("FAKE_PORTAL_VERSION", QStringLiteral("1")).toUInt();
+            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(version))));
             return true;
         }
         if (message.path() == QLatin1String("/io/kestrova/FakePortal")) {
@@ -84,6 +86,12 @@ public:
         }
         if (member == QLatin1String("Close")) {
             line(QStringLiteral("Close"));
+            connection.send(message.createReply());
+            return true;
+        }
+        if (member == QLatin1String("ConfigureShortcuts")) {
+            const bool ours = qdbus_cast<QDBusObjectPath>(args.value(0)).path() == m_session;
+            line(QStringLiteral("ConfigureShortcuts ") + (ours ? QStringLiteral("session") : QStringLiteral("other")));
             connection.send(message.createReply());
             return true;
         }

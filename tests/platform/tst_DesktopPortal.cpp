@@ -1,5 +1,7 @@
 #include "platform/KeyStroke.h"
 #include "platform/Preferences.h"
+#include "platform/ShortcutRecorderModel.h"
+#include "platform/ShortcutRegistration.h"
 #include "platform/ShortcutStore.h"
 #include "platform/wayland/PortalGlobalShortcuts.h"
 #include "platform/wayland/RemoteDesktopKeySynthesizer.h"
@@ -29,6 +31,8 @@ private slots:
     void portalThatVanishesAndComesBack();
     void shortcutsBoundAndDelivered();
     void changedShortcutBoundAgain();
+    void recorderOpensTheDesktopsDialog_data();
+    void recorderOpensTheDesktopsDialog();
 
 private:
     void startPortal(const QStringList &environment = {});
@@ -235,6 +239,45 @@ void TestDesktopPortal::changedShortcutBoundAgain()
     QTRY_COMPARE(log().size(), 5);
     QCOMPARE(log().mid(2), (QStringList{"Close", "CreateSession shortcuts", "BindShortcuts contextHotKey=CTRL+ALT+F5"}));
     QTRY_VERIFY(portalShortcuts.isBound());
+}
+
+// Recording a shortcut where the portal has a dialog for them (its version 2) opens that dialog
+// for the bound session instead of listening for keys (which would take the shortcuts from the
+// desktop meanwhile); an older portal leaves the recorder listening, and the binding stands.
+void TestDesktopPortal::recorderOpensTheDesktopsDialog_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("portal 2: its dialog") << "2" << true;
+    QTest::newRow("portal 1: the keys") << "1" << false;
+}
+
+void TestDesktopPortal::recorderOpensTheDesktopsDialog()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, dialog);
+    startPortal({QStringLiteral("FAKE_PORTAL_VERSION=") + version});
+    Preferences preferences;
+    ShortcutStore store(preferences);
+    store.define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+    PortalGlobalShortcuts portalShortcuts(*m_bus, store);
+    portalShortcuts.onKeyDown(shortcuts::contextHotKey, [] {});
+    ShortcutRegistration registration;
+    registration.setDesktopDialog([&] { return portalShortcuts.openDesktopDialog(); });
+    connect(&registration, &ShortcutRegistration::recordingChanged, &portalShortcuts, &GlobalShortcuts::setSuspended);
+    QTRY_VERIFY(portalShortcuts.isBound());
+
+    ShortcutRecorderModel recorder(store, shortcuts::contextHotKey, &registration);
+    recorder.startRecording();
+    QCOMPARE(recorder.isRecording(), !dialog);
+    if (dialog) {
+        QTRY_COMPARE(log().size(), 3);
+        QCOMPARE(log().last(), QStringLiteral("ConfigureShortcuts session"));
+        QVERIFY(portalShortcuts.isBound());
+    } else {
+        QTRY_VERIFY(!portalShortcuts.isBound()); // released while the recorder listens
+        QVERIFY(!log().contains(QStringLiteral("ConfigureShortcuts session")));
+    }
 }
 
 QTEST_MAIN(TestDesktopPortal)

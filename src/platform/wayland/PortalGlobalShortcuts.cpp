@@ -6,6 +6,9 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
 
 #include <cstdio>
 
@@ -66,6 +69,27 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, ShortcutStore 
     m_bus.connect(QLatin1String(portal::service), QLatin1String(portal::path), globalShortcuts,
                   QStringLiteral("Deactivated"), this,
                   SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(portal::service), QLatin1String(portal::path),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << globalShortcuts << QStringLiteral("version");
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        const QDBusPendingReply<QDBusVariant> reply = *finished;
+        if (!reply.isError())
+            m_portalVersion = reply.value().variant().toUInt();
+    });
+}
+
+bool PortalGlobalShortcuts::openDesktopDialog()
+{
+    if (m_portalVersion < 2 || !m_bound || m_session.isEmpty())
+        return false;
+    QDBusMessage configure = QDBusMessage::createMethodCall(QLatin1String(portal::service), QLatin1String(portal::path),
+                                                            globalShortcuts, QStringLiteral("ConfigureShortcuts"));
+    configure << QVariant::fromValue(QDBusObjectPath(m_session)) << QString() << QVariantMap{};
+    return m_bus.send(configure);
 }
 
 PortalGlobalShortcuts::~PortalGlobalShortcuts()

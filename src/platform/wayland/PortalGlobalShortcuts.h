@@ -23,6 +23,8 @@ public:
 
     // The session holds the shortcuts the desktop agreed to (tests).
     bool isBound() const { return m_bound; }
+    // The portal's dialog (its version 2 and later), for the shortcuts of the bound session.
+    bool openDesktopDialog() override;
 
 signals:
     void boundChanged(bool bound);
@@ -48,6 +50,7 @@ private:
     QString m_session;
     quint64 m_generation = 0; // of the binding under way; an older one's answers are dropped
     bool m_bound = false;
+    uint m_portalVersion = 0; // 0 until the portal has told it
 };
 
 } // namespace kestrova
