@@ -28,6 +28,9 @@ namespace {
 // How often the panel asks the window manager again to put it back where it belongs, for one
 // place: a compositor that centres the window as it maps or grows moves it once each time.
 constexpr int placeRequestBound = 8;
+constexpr int placeCheckMs = 100;
+// How long a panel that takes the focus waits for the desktop to give it.
+constexpr int focusBoundMs = 5000;
 
 } // namespace
 
@@ -45,6 +48,21 @@ FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelK
     setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(contentRect);
     setFocusPolicy(Qt::StrongFocus);
+    // A window manager may take a move and then put the panel back where it had it, with no
+    // new event of ours in between: the place is checked again a little later.
+    m_placeCheck.setSingleShot(true);
+    m_placeCheck.setInterval(placeCheckMs);
+    connect(&m_placeCheck, &QTimer::timeout, this, [this] {
+        if (isVisible() && pos() != m_wantedTopLeft && m_placeRequests < placeRequestBound)
+            keepPlace();
+    });
+    // A panel the desktop never gives the keyboard can take no key, not even Escape: it goes.
+    m_focusBound.setSingleShot(true);
+    m_focusBound.setInterval(focusBoundMs);
+    connect(&m_focusBound, &QTimer::timeout, this, [this] {
+        if (isVisible() && !m_hadFocus)
+            close();
+    });
     // Created now, so the first opening maps an existing window instead of creating one.
     winId();
 }
@@ -79,6 +97,8 @@ void FloatingPanel::setFrameTopLeftPoint(QPoint topLeft)
 void FloatingPanel::orderFront()
 {
     if (m_keyboard.takesFocus() && !isVisible()) {
+        m_hadFocus = false;
+        m_focusBound.start();
         m_pointerStill = true;
         m_stillAt.reset();
         qApp->installEventFilter(this);
@@ -109,8 +129,11 @@ bool FloatingPanel::isKeyWindow() const
 
 bool FloatingPanel::event(QEvent *event)
 {
-    // A panel that took the focus has lost the keyboard when it loses the focus.
-    if (event->type() == QEvent::WindowDeactivate && m_keyboard.takesFocus() && isVisible())
+    // A panel that took the focus has lost the keyboard when it loses the focus. Only a focus it
+    // had since it showed: the loss of the focus of its previous showing may still arrive now.
+    if (event->type() == QEvent::WindowActivate && isVisible())
+        m_hadFocus = true;
+    if (event->type() == QEvent::WindowDeactivate && m_keyboard.takesFocus() && isVisible() && m_hadFocus)
         close();
     // The content asks for another size (updateGeometry() posts this to its parent).
     if (event->type() == QEvent::LayoutRequest)
@@ -127,6 +150,7 @@ void FloatingPanel::keepPlace()
         return;
     ++m_placeRequests;
     m_placement->moveWindow(*windowHandle(), m_wantedTopLeft);
+    m_placeCheck.start();
 }
 
 void FloatingPanel::followContent()

@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <optional>
@@ -65,10 +66,14 @@ private:
     PointerPlacement *m_placement;
     QPoint m_wantedTopLeft; // of the window, as last set
     int m_placeRequests = 0; // asked of the window manager since then
+    QTimer m_placeCheck;
     // A focused panel may open under a pointer that has not moved (it opens centred when the
     // pointer's place is unknown): its rows
     // ignore the pointer until it moves, or they would take the keyboard's place.
     bool m_pointerStill = false;
+    // A panel that takes the focus: whether it had it since it showed, and how long it waits.
+    bool m_hadFocus = false;
+    QTimer m_focusBound;
     std::optional<QPoint> m_stillAt;
 };
 

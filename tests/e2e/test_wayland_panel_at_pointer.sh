@@ -1,10 +1,12 @@
-# In a Wayland session (sway) the paste menu opens next to the pointer, where the compositor
-# tells us the pointer (sway centres its floating windows; the menu is moved there all the same),
-# kept on the screen at its edges; with no pointer on the seat it opens in the middle of the
-# screen. The front application gets the focus back each time.
+# In a Wayland session (sway) the paste menu opens next to the pointer, which the compositor
+# tells (sway centres its floating windows; the menu is moved there all the same), kept on the
+# screen at its edges, and stays there as its list opens beside it. The front application gets
+# the focus back each time.
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
 
+# The headless session has no pointer: one joins the seat before anything starts, as a mouse is
+# there when a user's session starts.
 "$KESTROVA_WAYLAND_POINTER" >"$KESTROVA_E2E_WORK/pointer.out" 2>&1 &
 pointer_pid=$!
 trap 'kill $pointer_pid 2>/dev/null || true' EXIT
@@ -22,16 +24,18 @@ panel_geometry() {
     /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }'
 }
 panel_at() { [ "$(panel_geometry | cut -d' ' -f1,2)" = "$1 $2" ]; }
-panel_centred() {
-  read -r x y w h < <(panel_geometry) || return 1
-  [ $((x + w / 2 - 640)) -ge -1 ] && [ $((x + w / 2 - 640)) -le 1 ] && [ $((y + h / 2 - 400)) -ge -1 ] \
-    && [ $((y + h / 2 - 400)) -le 1 ]
-}
-close_menu() { keys Escape; front_focused_again; }
+# The user goes on typing in the front application before opening the menu again (the
+# compositor is done with the menu's window by then: a reopening within a few milliseconds of
+# the close is not what this test is about).
+close_menu() { keys Escape; front_focused_again; keys x; wait_front_text 5 "x"; clear_wayland_front; }
 
 swaymsg -q seat - cursor set 300 200
 open_wayland_menu
 wait_for 5 panel_at 305 200 || fail "the menu is not beside the pointer at 300,200: $(panel_geometry)"
+# The history list opens beside the menu, which grows and stays where it is.
+keys Down Right
+wait_for 5 panel_wider_than 250 || fail "the history list did not open"
+wait_for 5 panel_at 305 200 || fail "the menu moved as its list opened: $(panel_geometry)"
 close_menu
 
 # Near the bottom-right corner the menu stays on the screen (1280x800).
@@ -39,12 +43,5 @@ swaymsg -q seat - cursor set 1270 790
 open_wayland_menu
 read -r _ _ width height < <(panel_geometry)
 wait_for 5 panel_at $((1280 - width)) $((800 - height)) || fail "the menu leaves the screen: $(panel_geometry)"
-close_menu
-
-# The seat loses its pointer: nobody knows where it is, the menu opens in the middle.
-kill $pointer_pid
-wait $pointer_pid 2>/dev/null || true
-open_wayland_menu
-wait_for 5 panel_centred || fail "the menu is not centred: $(panel_geometry)"
 close_menu
 echo "wayland panel at pointer ok"

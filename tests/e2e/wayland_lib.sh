@@ -50,7 +50,8 @@ panel_focused() { focus_is kestrova; }
 panel_gone() { ! sway_views | awk '$2 == "kestrova" && $3 == 1 { found = 1 } END { exit !found }'; }
 open_wayland_menu() {
   press_menu_shortcut
-  wait_for 5 panel_focused || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; fail "paste menu did not take the focus (focus: $(focused_app))"; }
+  wait_for 5 panel_focused || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; sway_views >&2
+    fail "paste menu did not take the focus (focus: $(focused_app))"; }
 }
 # keys KEY...: the user types these keys or chords (xkb names: Down, Return, Super+Shift+v).
 keys() { "$KESTROVA_WAYLAND_KEYS" "$@"; }

@@ -6,9 +6,13 @@
 #include "xdg-output-unstable-v1-client-protocol.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QSize>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <QWindow>
 
 #include <wayland-client.h>
@@ -20,6 +24,7 @@
 
 #include <cstring>
 
+#include <functional>
 #include <limits>
 
 namespace kestrova {
@@ -79,12 +84,11 @@ void ignoreOutputDone(void *, zxdg_output_v1 *) {}
 } // namespace
 
 // sway's IPC socket, a plain Unix socket (Qt's local sockets would bring Qt Network into every
-// start). The answers say only whether a command ran, which the window's next place tells too:
-// they are read and dropped.
+// start). What sway answers goes to received as it arrives.
 class SwayConnection
 {
 public:
-    static std::unique_ptr<SwayConnection> open(const QString &path)
+    static std::unique_ptr<SwayConnection> open(const QString &path, std::function<void(const QByteArray &)> received)
     {
         const QByteArray name = QFile::encodeName(path);
         sockaddr_un address{};
@@ -95,7 +99,7 @@ public:
         const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0)
             return nullptr;
-        std::unique_ptr<SwayConnection> connection(new SwayConnection(fd));
+        std::unique_ptr<SwayConnection> connection(new SwayConnection(fd, std::move(received)));
         if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0)
             return nullptr;
         return connection;
@@ -112,18 +116,19 @@ public:
     }
 
 private:
-    explicit SwayConnection(int fd)
+    SwayConnection(int fd, std::function<void(const QByteArray &)> received)
         : m_fd(fd)
         , m_answers(fd, QSocketNotifier::Read)
+        , m_received(std::move(received))
     {
-        QObject::connect(&m_answers, &QSocketNotifier::activated, &m_answers, [this] { drop(); });
+        QObject::connect(&m_answers, &QSocketNotifier::activated, &m_answers, [this] { read(); });
     }
-    void drop()
+    void read()
     {
         char buffer[4096];
         ssize_t got = 0;
-        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
-        }
+        while ((got = ::read(m_fd, buffer, sizeof buffer)) > 0)
+            m_received(QByteArray(buffer, got));
         if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
             m_broken = true; // sway went away: connect again at the next move
             m_answers.setEnabled(false);
@@ -132,6 +137,7 @@ private:
 
     int m_fd;
     QSocketNotifier m_answers;
+    std::function<void(const QByteArray &)> m_received;
     bool m_broken = false;
 };
 
@@ -279,27 +285,72 @@ void WaylandPointerPlacement::moveWindow(QWindow &window, QPoint topLeft)
 {
     if (m_swaySocketPath.isEmpty())
         return;
-    sendSwayCommand(QStringLiteral("[id=%1] move absolute position %2 %3")
-                        .arg(window.winId())
-                        .arg(topLeft.x())
-                        .arg(topLeft.y())
-                        .toUtf8());
+    const auto move = [&window](QPoint to) {
+        return QStringLiteral("[id=%1] move absolute position %2 %3").arg(window.winId()).arg(to.x()).arg(to.y()).toUtf8();
+    };
+    // Once sway has centred a window that asked for another size, it may hold the window's place
+    // apart from where it put the X window, and a move to the place it holds does nothing: a
+    // one-pixel step comes first, in a command (and so a change) of its own.
+    m_latestStep = move(topLeft + QPoint(1, 0));
+    m_latest = move(topLeft);
+    m_attempts = 0;
+    writeSwayMove();
 }
 
-void WaylandPointerPlacement::sendSwayCommand(const QByteArray &command)
+void WaylandPointerPlacement::writeSwayMove()
 {
-    if (m_sway && m_sway->broken())
+    if (m_sway && m_sway->broken()) {
         m_sway.reset();
+        m_unanswered.clear();
+        m_answers.clear();
+    }
     if (!m_sway)
-        m_sway = SwayConnection::open(m_swaySocketPath);
+        m_sway = SwayConnection::open(m_swaySocketPath, [this](const QByteArray &bytes) { readSwayAnswers(bytes); });
     if (!m_sway)
         return;
+    ++m_attempts;
+    writeSwayCommand(m_latestStep);
+    writeSwayCommand(m_latest);
+}
+
+void WaylandPointerPlacement::writeSwayCommand(const QByteArray &command)
+{
+    m_unanswered.push_back(command);
     // i3's IPC framing, which sway speaks: magic, payload length, message type (0: run a command).
     const quint32 header[2] = {quint32(command.size()), 0};
     QByteArray message("i3-ipc");
     message.append(reinterpret_cast<const char *>(header), sizeof header);
     message.append(command);
     m_sway->send(message);
+}
+
+// A window that sway has not mapped yet matches no criteria: the move is tried again shortly,
+// as long as it is the latest one and within a bound.
+void WaylandPointerPlacement::readSwayAnswers(const QByteArray &bytes)
+{
+    constexpr qsizetype headerSize = 6 + 2 * sizeof(quint32);
+    constexpr int attemptBound = 50;
+    constexpr int retryMs = 10;
+    m_answers += bytes;
+    while (m_answers.size() >= headerSize) {
+        quint32 length = 0;
+        std::memcpy(&length, m_answers.constData() + 6, sizeof length);
+        if (m_answers.size() < headerSize + qsizetype(length))
+            return;
+        const QByteArray payload = m_answers.mid(headerSize, length);
+        m_answers.remove(0, headerSize + length);
+        if (m_unanswered.empty())
+            continue;
+        const QByteArray command = m_unanswered.front();
+        m_unanswered.pop_front();
+        const bool ran = QJsonDocument::fromJson(payload).array().at(0).toObject().value(QLatin1String("success")).toBool();
+        if (ran || command != m_latest || m_attempts >= attemptBound)
+            continue;
+        QTimer::singleShot(retryMs, this, [this, command] {
+            if (command == m_latest)
+                writeSwayMove();
+        });
+    }
 }
 
 } // namespace kestrova

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 
+#include <deque>
 #include <memory>
 
 struct wl_compositor;
@@ -50,7 +51,9 @@ private:
         QPoint position;
     };
 
-    void sendSwayCommand(const QByteArray &command);
+    void writeSwayMove();
+    void writeSwayCommand(const QByteArray &command);
+    void readSwayAnswers(const QByteArray &bytes);
     static void onCapabilities(void *data, wl_seat *seat, quint32 capabilities);
     static void onEnter(void *data, wl_pointer *pointer, quint32 serial, wl_surface *surface, qint32 x, qint32 y);
     static void onLogicalPosition(void *data, zxdg_output_v1 *output, qint32 x, qint32 y);
@@ -70,6 +73,11 @@ private:
 
     QString m_swaySocketPath;
     std::unique_ptr<SwayConnection> m_sway; // connected at the first move, again after a failure
+    std::deque<QByteArray> m_unanswered;    // commands sent, oldest first
+    QByteArray m_answers;                   // read, not yet taken apart
+    QByteArray m_latest;                    // the move that counts; a newer one replaces it
+    QByteArray m_latestStep;                // the step that goes before it
+    int m_attempts = 0;                     // of the latest move
 };
 
 } // namespace kestrova
