@@ -819,27 +819,34 @@ Result<QList<HistoryEntry>> StoreFile::changesSince(qint64 token, int limit)
 
 SaveError StoreFile::forgetOverwrittenChangesAfter(qint64 token)
 {
-    auto overwritten = m_connection->cached(
-        "DELETE FROM history WHERE seq > ?1 AND seq NOT IN"
-        " (SELECT max(seq) FROM history WHERE seq > ?1 GROUP BY pk, id, kind, attribute)");
-    if (!overwritten)
-        return overwritten.error();
-    overwritten.value()->bind(1, token);
-    auto error = overwritten.value()->run();
-    overwritten.value()->reset();
-    if (error)
-        return error;
+    // A record that came and went: its first entry after the token is its insertion, its last
+    // one a deletion, and its id was under no other key since (a restore keeps its entries).
     auto comeAndGone = m_connection->cached(
         "DELETE FROM history WHERE seq > ?1 AND seq < (SELECT max(seq) FROM history) AND (pk, id) IN"
         " (SELECT pk, id FROM history WHERE seq > ?1 GROUP BY pk, id"
-        "  HAVING max(CASE kind WHEN ?3 THEN seq END) > max(CASE kind WHEN ?2 THEN seq END))");
+        "  HAVING min(seq) = min(CASE kind WHEN ?2 THEN seq END)"
+        "   AND max(CASE kind WHEN ?3 THEN seq END) > max(CASE kind WHEN ?2 THEN seq END))"
+        " AND id NOT IN (SELECT id FROM history WHERE seq > ?1 AND id IS NOT NULL GROUP BY id"
+        "  HAVING count(DISTINCT pk) > 1)");
     if (!comeAndGone)
         return comeAndGone.error();
     comeAndGone.value()->bind(1, token);
     comeAndGone.value()->bind(2, qint64(HistoryEntry::Kind::Inserted));
     comeAndGone.value()->bind(3, qint64(HistoryEntry::Kind::Deleted));
-    error = comeAndGone.value()->run();
+    auto error = comeAndGone.value()->run();
     comeAndGone.value()->reset();
+    if (error)
+        return error;
+    // The first entry of each record stays too, so that a later pass still tells what came after.
+    auto overwritten = m_connection->cached(
+        "DELETE FROM history WHERE seq > ?1"
+        " AND seq NOT IN (SELECT max(seq) FROM history WHERE seq > ?1 GROUP BY pk, id, kind, attribute)"
+        " AND seq NOT IN (SELECT min(seq) FROM history WHERE seq > ?1 GROUP BY pk, id)");
+    if (!overwritten)
+        return overwritten.error();
+    overwritten.value()->bind(1, token);
+    error = overwritten.value()->run();
+    overwritten.value()->reset();
     return error;
 }
 

@@ -114,10 +114,10 @@ public:
     // Drops history entries up to and including the token (once a mirror has exported them).
     // The newest entry is always kept, so tokens are never handed out twice.
     SaveError forgetChangesThrough(qint64 token);
-    // Of the entries after the token, keeps only the newest of each record's insertion,
-    // deletion and attribute (and of the renumberings), and none of a record both inserted
-    // and deleted after it: all that a mirror which comes back later reads of them is the
-    // clock of the last change of what it knew or what is still there.
+    // Of the entries after the token, keeps the first and the newest of each record, the newest
+    // of each of its fields, insertion and deletion (and of the renumberings), and none of a
+    // record that was added and removed again after it: a mirror that comes back later reads
+    // of them only the clock of the last change of what it knew or what is still there.
     SaveError forgetOverwrittenChangesAfter(qint64 token);
 
     Entity entity() const { return m_entity; }

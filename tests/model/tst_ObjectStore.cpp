@@ -41,6 +41,7 @@ private slots:
     void refreshCatchesUpWithOtherSaves_data();
     void refreshCatchesUpWithOtherSaves();
     void refreshRefusesWhatItCannotCatchUpWith();
+    void thinnedHistoryKeepsEachLastChange();
     void unknownEntityNameIsAnError();
 
 private:
@@ -570,6 +571,71 @@ void ObjectStoreTest::refreshRefusesWhatItCannotCatchUpWith()
     QVERIFY(!file->forgetChangesThrough(file->lastToken().value()));
     QVERIFY(kept->refresh(Entity::Clip).has_value());
     QCOMPARE(clipDump(*kept), before); // changed nothing
+}
+
+// Past a token, the history keeps the newest entry of each record's field, insertion and
+// deletion, drops records that came and went, and keeps what tells that a record known before
+// was deleted, also when it was put back and deleted again (under its old key or a new one).
+void ObjectStoreTest::thinnedHistoryKeepsEachLastChange()
+{
+    ObjectContext &context = m_controller->viewContext();
+    const auto addClip = [&](const QUuid &id) {
+        ClipPtr clip = context.insertClip();
+        clip->setId(id);
+        clip->setContent(id.toString());
+        return clip;
+    };
+    const QUuid known = QUuid::createUuid(), gone = QUuid::createUuid(), sameKey = QUuid::createUuid(),
+                newKey = QUuid::createUuid();
+    ClipPtr edited = addClip(known);
+    ClipPtr first = addClip(newKey);
+    ClipPtr second = addClip(sameKey); // the highest key: put back, it gets the same one
+    VERIFY_SAVED(context.save());
+    auto file = StoreFile::open(m_controller->storePath(Entity::Clip), Entity::Clip).value();
+    const qint64 token = file->lastToken().value();
+
+    for (int i = 1; i <= 3; ++i) {
+        edited->setContent(QStringLiteral("v%1").arg(i));
+        VERIFY_SAVED(context.save());
+    }
+    context.remove(second);
+    VERIFY_SAVED(context.save());
+    ClipPtr secondAgain = addClip(sameKey);
+    VERIFY_SAVED(context.save());
+    context.remove(first);
+    VERIFY_SAVED(context.save());
+    ClipPtr firstAgain = addClip(newKey);
+    VERIFY_SAVED(context.save());
+    ClipPtr transient = addClip(gone);
+    VERIFY_SAVED(context.save());
+    context.remove(transient);
+    context.remove(firstAgain);
+    context.remove(secondAgain);
+    VERIFY_SAVED(context.save());
+    edited->setContent(QStringLiteral("v4")); // the newest entry, always kept, is none of theirs
+    VERIFY_SAVED(context.save());
+
+    // What a mirror reads of each id: its newest entry.
+    const auto newest = [&](const QList<HistoryEntry> &entries) {
+        QMap<QUuid, std::pair<qint64, HistoryEntry::Kind>> last;
+        for (const HistoryEntry &entry : entries) {
+            if (entry.id)
+                last[*entry.id] = {entry.token, entry.kind};
+        }
+        return last;
+    };
+    const QList<HistoryEntry> before = file->changesSince(token, 1000).value();
+    QVERIFY(!file->forgetOverwrittenChangesAfter(token));
+    const QList<HistoryEntry> after = file->changesSince(token, 1000).value();
+    QVERIFY(after.size() < before.size());
+    auto expected = newest(before);
+    expected.remove(gone);
+    QCOMPARE(newest(after), expected);
+    QCOMPARE(expected.value(sameKey).second, HistoryEntry::Kind::Deleted);
+    QCOMPARE(expected.value(newKey).second, HistoryEntry::Kind::Deleted);
+    QCOMPARE(after.constLast().token, before.constLast().token); // tokens are never handed out again
+    QVERIFY(!file->forgetOverwrittenChangesAfter(token)); // a later pass keeps what the first kept
+    QCOMPARE(newest(file->changesSince(token, 1000).value()), expected);
 }
 
 void ObjectStoreTest::unknownEntityNameIsAnError()
