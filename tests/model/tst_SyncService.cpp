@@ -209,6 +209,10 @@ private slots:
             }
             QTRY_VERIFY(clips.connection().value()->integer("SELECT count(*) FROM history").value() < 120);
         }
+        // Nothing waits to go out either: what sync sends is taken from the store when it is on again.
+        const auto clipState = SqliteSyncStateStore(*clips.connection().value()).load();
+        QVERIFY(clipState.ok() && clipState.value());
+        QCOMPARE(clipState.value()->outbox.size(), size_t(0));
 
         a.service.setTarget(target);
         QTRY_VERIFY_WITH_TIMEOUT(exported(target.folder, text), deliveryMs);
