@@ -148,6 +148,7 @@ DesktopPlan planDesktop(const DesktopOffers &offers)
         plan.clipboard = ClipboardWay::X11Selection;
     plan.panel = offers.x11 ? PanelWay::FocusedWindow : PanelWay::None;
     plan.toplevelList = offered(wayland_interface::toplevelList);
+    plan.pointerFound = offered(wayland_interface::layerShell);
     return plan;
 }
 
@@ -305,7 +306,10 @@ QString doctorReport(const DesktopOffers &offers, const DesktopPlan &plan, const
         break;
     case PanelWay::FocusedWindow:
         lines << QStringLiteral("Paste menu: a focused window above the others, which gives the focus back as "
-                                "it closes");
+                                "it closes, %1")
+                     .arg(plan.pointerFound ? QStringLiteral("beside the pointer (found through %1)")
+                                                  .arg(QLatin1String(wayland_interface::layerShell))
+                                            : QStringLiteral("in the middle of the screen"));
         break;
     case PanelWay::None:
         lines << QStringLiteral("Paste menu: none");

@@ -66,6 +66,7 @@ struct DesktopPlan
     ClipboardWay clipboard = ClipboardWay::None;
     PanelWay panel = PanelWay::None;
     bool toplevelList = false; // the compositor says which window is in front and can activate it
+    bool pointerFound = false; // the compositor's layers tell where the pointer is (the panel opens there)
 };
 
 namespace wayland_interface {
@@ -73,6 +74,7 @@ inline constexpr char virtualKeyboard[] = "zwp_virtual_keyboard_manager_v1";
 inline constexpr char extDataControl[] = "ext_data_control_manager_v1";
 inline constexpr char wlrDataControl[] = "zwlr_data_control_manager_v1";
 inline constexpr char toplevelList[] = "zwlr_foreign_toplevel_manager_v1";
+inline constexpr char layerShell[] = "zwlr_layer_shell_v1";
 } // namespace wayland_interface
 
 // The one decision of which backend serves each facility.
