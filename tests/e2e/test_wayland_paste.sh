@@ -34,7 +34,7 @@ front_focused_again
 # A binding's launch passes its activation token on to the window it opens; Escape pastes nothing.
 clear_wayland_front
 XDG_ACTIVATION_TOKEN=token-of-the-launch "$KESTROVA_BIN" menu
-wait_for 5 panel_focused || fail "kestrova menu did not open the menu"
+wait_for 5 panel_focused || { cat "$KESTROVA_E2E_WORK/kestrova.log" >&2; sway_views >&2; fail "kestrova menu did not open the menu"; }
 panel=$(xdotool search --onlyvisible --classname '^kestrova$' | head -n1)
 xprop -id "$panel" _NET_STARTUP_ID | grep -qF '"token-of-the-launch"' \
   || fail "the panel does not carry the launch's token: $(xprop -id "$panel" _NET_STARTUP_ID)"
