@@ -130,10 +130,12 @@ bool FloatingPanel::isKeyWindow() const
 bool FloatingPanel::event(QEvent *event)
 {
     // A panel that took the focus has lost the keyboard when it loses the focus. Only a focus it
-    // had since it showed: the loss of the focus of its previous showing may still arrive now.
+    // had since it showed: the loss of the focus of its previous showing may still arrive now,
+    // even after the toolkit called the panel active at its own request for the focus.
     if (event->type() == QEvent::WindowActivate && isVisible())
         m_hadFocus = true;
-    if (event->type() == QEvent::WindowDeactivate && m_keyboard.takesFocus() && isVisible() && m_hadFocus)
+    if (event->type() == QEvent::WindowDeactivate && m_keyboard.takesFocus() && isVisible() && m_hadFocus
+        && m_keyboard.focusTaken(*windowHandle()))
         close();
     // The content asks for another size (updateGeometry() posts this to its parent).
     if (event->type() == QEvent::LayoutRequest)

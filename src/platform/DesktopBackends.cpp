@@ -128,7 +128,7 @@ DesktopBackends waylandDesktopBackends(const DesktopOffers &offers, std::shared_
         backends.globalShortcuts = std::make_unique<GnomeKeybindings>(store, launchCommand());
     else
         backends.globalShortcuts = std::make_unique<MemoryGlobalShortcuts>(store);
-    backends.panelKeyboard = std::make_unique<WaylandPanelKeyboard>();
+    backends.panelKeyboard = std::make_unique<WaylandPanelKeyboard>(x11::connection());
     if (connection)
         backends.pointerPlacement = std::make_unique<WaylandPointerPlacement>(*connection);
     else

@@ -20,6 +20,15 @@ public:
     // Where no grab is possible (a Wayland session), the panel is an ordinary window instead: it
     // takes the focus, closes when it loses it, and the window in front gets the focus back.
     virtual bool takesFocus() const { return false; }
+    // Whether the window system has taken the focus it gave window since grab(), for a panel that
+    // takes the focus: only then does the toolkit's word that the panel is inactive close it. The
+    // toolkit may call the panel active as soon as it asks for the focus, and inactive again a
+    // moment later by a late word about a window that closed just before.
+    virtual bool focusTaken(const QWindow &window) const
+    {
+        Q_UNUSED(window);
+        return true;
+    }
     // The desktop's token for the next activation (a binding's launch); used once. Nothing to do
     // where the panel takes no focus.
     virtual void setActivationToken(const QByteArray &token) { Q_UNUSED(token); }

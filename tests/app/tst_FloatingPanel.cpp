@@ -7,12 +7,28 @@
 
 using namespace kestrova;
 
+namespace {
+
+// A session where the panel takes the focus (Wayland), and says whether the window system took it.
+class FocusingPanelKeyboard : public MemoryPanelKeyboard
+{
+public:
+    bool takesFocus() const override { return true; }
+    bool focusTaken(const QWindow &) const override { return taken; }
+
+    bool taken = false;
+};
+
+} // namespace
+
 class TestFloatingPanel : public QObject
 {
     Q_OBJECT
 private slots:
     void pressOutsideTheShapeCloses_data();
     void pressOutsideTheShapeCloses();
+    void lossOfFocusCloses_data();
+    void lossOfFocusCloses();
 };
 
 void TestFloatingPanel::pressOutsideTheShapeCloses_data()
@@ -50,6 +66,34 @@ void TestFloatingPanel::pressOutsideTheShapeCloses()
     QTest::mousePress(panel.windowHandle(), Qt::LeftButton, {}, at);
     QCOMPARE(resigned.size(), closes ? 1 : 0);
     QCOMPARE(panel.isVisible(), !closes);
+}
+
+void TestFloatingPanel::lossOfFocusCloses_data()
+{
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("the window system took the focus") << true;
+    QTest::newRow("the focus not given yet, or still held") << false;
+}
+
+// A panel that takes the focus closes when the window system takes the focus away; a
+// deactivation while the focus is on its way or still there (the toolkit's late word about a
+// window closed just before) leaves it open.
+void TestFloatingPanel::lossOfFocusCloses()
+{
+    QFETCH(bool, taken);
+    bool presented = false;
+    FocusingPanelKeyboard keyboard;
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
+    panel.orderFront();
+    panel.makeKeyWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QSignalSpy resigned(&panel, &FloatingPanel::resignedKey);
+
+    keyboard.taken = taken;
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(&panel, &deactivate);
+    QCOMPARE(resigned.size(), taken ? 1 : 0);
+    QCOMPARE(panel.isVisible(), !taken);
 }
 
 QTEST_MAIN(TestFloatingPanel)

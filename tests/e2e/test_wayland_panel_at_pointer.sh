@@ -1,7 +1,7 @@
 # In a Wayland session (sway) the paste menu opens next to the pointer, which the compositor
 # tells (sway centres its floating windows; the menu is moved there all the same), kept on the
 # screen at its edges, and stays there as its list opens beside it. The front application gets
-# the focus back each time.
+# the focus back each time; the menu goes when another window takes the focus.
 set -euo pipefail
 source "$(dirname "$0")/wayland_lib.sh"
 
@@ -44,4 +44,9 @@ open_wayland_menu
 read -r _ _ width height < <(panel_geometry)
 wait_for 5 panel_at $((1280 - width)) $((800 - height)) || fail "the menu leaves the screen: $(panel_geometry)"
 close_menu
+
+# Another window takes the focus: the menu has lost the keyboard and goes.
+open_wayland_menu
+swaymsg -q '[app_id=kestrova-front] focus'
+wait_for 5 panel_gone || fail "the paste menu stayed on screen when it lost the focus"
 echo "wayland panel at pointer ok"
