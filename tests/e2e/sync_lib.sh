@@ -130,3 +130,17 @@ check_offline_edits() {
   wait_for 15 dbus_name_owned io.kestrova.Kestrova || { cat "$work/kestrova.log" >&2; fail "A did not start again"; }
   check_later_edit_wins stopped "$t1" "$back"
 }
+
+free_port() { py -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+listening() { py -c "import socket; socket.create_connection(('127.0.0.1', $1), 1)"; }
+
+# Serves "$work/dav" over WebDAV on a free loopback port: sets port and rclone_pid (the caller's
+# exit trap kills it). Further arguments go to rclone (a login, say).
+start_webdav_server() {
+  command -v rclone >/dev/null || fail "rclone is missing (scripts/setup installs it)"
+  port=$(free_port)
+  mkdir -p "$work/dav"
+  rclone serve webdav "$work/dav" --addr "127.0.0.1:$port" "$@" >"$work/rclone.log" 2>&1 &
+  rclone_pid=$!
+  wait_for 15 listening "$port" || { cat "$work/rclone.log" >&2; fail "rclone did not start"; }
+}

@@ -4,18 +4,13 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/sync_lib.sh"
-command -v rclone >/dev/null || fail "rclone is missing (scripts/setup installs it)"
 rclone_pid=
 finish() {
   stop_both
   [ -n "$rclone_pid" ] && kill "$rclone_pid" 2>/dev/null || true
 }
 trap finish EXIT
-port=$(py -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/dav"
-rclone serve webdav "$work/dav" --addr "127.0.0.1:$port" >"$work/rclone.log" 2>&1 &
-rclone_pid=$!
-wait_for 15 py -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" || { cat "$work/rclone.log" >&2; fail "rclone did not start"; }
+start_webdav_server
 export KESTROVA_SYNC_POLL_MS=500 # the test can't wait out a real poll interval
 start_b_bus
 url="http://127.0.0.1:$port/kestrova"

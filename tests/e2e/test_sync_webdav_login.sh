@@ -4,7 +4,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/sync_lib.sh"
-command -v rclone >/dev/null || fail "rclone is missing (scripts/setup installs it)"
 command -v gnome-keyring-daemon >/dev/null || fail "gnome-keyring is missing (scripts/setup installs it)"
 rclone_pid= keyring_a= keyring_b=
 finish() {
@@ -22,11 +21,7 @@ start_keyring() {
 }
 password='s3cret pass'
 
-port=$(py -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-mkdir -p "$work/dav"
-rclone serve webdav "$work/dav" --addr "127.0.0.1:$port" --user kestrova --pass "$password" >"$work/rclone.log" 2>&1 &
-rclone_pid=$!
-wait_for 15 py -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" || { cat "$work/rclone.log" >&2; fail "rclone did not start"; }
+start_webdav_server --user kestrova --pass "$password"
 py -c "
 import sys, urllib.request, urllib.error
 try:

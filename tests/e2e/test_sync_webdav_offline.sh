@@ -4,7 +4,6 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/sync_lib.sh"
-command -v rclone >/dev/null || fail "rclone is missing (scripts/setup installs it)"
 rclone_pid=
 relay_pid=
 finish() {
@@ -13,14 +12,8 @@ finish() {
   [ -n "$rclone_pid" ] && kill "$rclone_pid" 2>/dev/null || true
 }
 trap finish EXIT
-free_port() { py -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-listening() { py -c "import socket; socket.create_connection(('127.0.0.1', $1), 1)"; }
-port=$(free_port)
+start_webdav_server
 relay_port=$(free_port)
-mkdir -p "$work/dav"
-rclone serve webdav "$work/dav" --addr "127.0.0.1:$port" >"$work/rclone.log" 2>&1 &
-rclone_pid=$!
-wait_for 15 listening "$port" || { cat "$work/rclone.log" >&2; fail "rclone did not start"; }
 
 # A's network: a relay to the server, which go_offline stops (with its connections).
 start_relay() {
