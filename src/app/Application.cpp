@@ -175,6 +175,7 @@ void Application::registerShortcuts()
             &GlobalShortcuts::setSuspended);
     m_registration->setDesktopDialog(
         [shortcuts = m_desktop.globalShortcuts.get()] { return shortcuts->openDesktopDialog(); });
+    m_registration->setDesktopDescribesTriggers(m_desktop.globalShortcuts->describesTriggers());
 
     auto terminalClasses = std::make_shared<Preference<QString>>(prefs::terminalClassesCell(*m_preferences));
     m_pasteMenu = std::make_unique<PasteMenuHost>(PasteMenuHost::Parts{

@@ -46,6 +46,9 @@ public:
     // Opens the desktop's own dialog for changing the shortcuts, where the desktop has one;
     // false where it has none, and a recorder listens for the keys itself.
     virtual bool openDesktopDialog() { return false; }
+    // The desktop tells which trigger each shortcut holds (ShortcutStore::desktopTrigger), and
+    // the settings show its words rather than the stored combination.
+    virtual bool describesTriggers() const { return false; }
 
 signals:
     // The stored shortcut of name could not be taken; the name has no shortcut until it changes.

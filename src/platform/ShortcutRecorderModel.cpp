@@ -46,6 +46,10 @@ ShortcutRecorderModel::ShortcutRecorderModel(ShortcutStore &store, QString name,
         if (changedName == m_name)
             emit changed();
     });
+    connect(&m_store, &ShortcutStore::desktopTriggerChanged, this, [this](const QString &changedName) {
+        if (changedName == m_name)
+            emit changed();
+    });
     if (m_registration) {
         connect(m_registration, &ShortcutRegistration::conflictChanged, this, [this](const QString &changedName) {
             if (changedName == m_name)
@@ -62,6 +66,11 @@ ShortcutRecorderModel::~ShortcutRecorderModel()
 
 QString ShortcutRecorderModel::displayText() const
 {
+    if (m_registration && m_registration->desktopDescribesTriggers() && shortcut()) {
+        const QString described = m_store.desktopTrigger(m_name);
+        if (!described.isEmpty())
+            return described;
+    }
     return storedShortcutText(m_store, m_name);
 }
 

@@ -27,7 +27,8 @@ public:
 
     QString name() const { return m_name; }
     std::optional<Shortcut> shortcut() const { return m_store.shortcut(m_name); }
-    // The stored shortcut's text, empty when none is stored.
+    // The stored shortcut's text, empty when none is stored; where the desktop names the trigger
+    // it holds for the name, its words.
     QString displayText() const;
     bool isRecording() const { return m_recording; }
     // Why the last key press was not taken, or why the stored shortcut does not work; empty if fine.

@@ -41,6 +41,9 @@ public:
     // instead of listening for keys; it returns false where the desktop has none.
     void setDesktopDialog(std::function<bool()> open) { m_desktopDialog = std::move(open); }
     bool openDesktopDialog() const { return m_desktopDialog && m_desktopDialog(); }
+    // The grabber's desktop names the triggers it holds, which recorders show instead of ours.
+    void setDesktopDescribesTriggers(bool describes) { m_desktopDescribes = describes; }
+    bool desktopDescribesTriggers() const { return m_desktopDescribes; }
 
 signals:
     void conflictChanged(const QString &name);
@@ -50,6 +53,7 @@ private:
     QHash<QString, Shortcut> m_conflicts;
     QSet<const QObject *> m_recorders;
     std::function<bool()> m_desktopDialog;
+    bool m_desktopDescribes = false;
 };
 
 // The message shown for a combination another program holds, e.g.

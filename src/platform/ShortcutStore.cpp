@@ -4,7 +4,8 @@ namespace kestrova {
 
 namespace {
 const QString prefix = QStringLiteral("globalShortcut.");
-}
+const QString desktopPrefix = QStringLiteral("desktopShortcut.");
+} // namespace
 
 ShortcutStore::ShortcutStore(Preferences &preferences, QObject *parent)
     : QObject(parent)
@@ -13,6 +14,8 @@ ShortcutStore::ShortcutStore(Preferences &preferences, QObject *parent)
     connect(&m_preferences, &Preferences::changed, this, [this](const QString &key, const QVariant &) {
         if (key.startsWith(prefix))
             emit shortcutChanged(key.mid(prefix.size()));
+        else if (key.startsWith(desktopPrefix))
+            emit desktopTriggerChanged(key.mid(desktopPrefix.size()));
     });
 }
 
@@ -41,6 +44,17 @@ void ShortcutStore::setShortcut(const QString &name, const std::optional<Shortcu
         m_preferences.setValue(keyFor(name), QString::fromUtf8(encodeShortcut(*shortcut)));
     else
         m_preferences.setValue(keyFor(name), false);
+}
+
+QString ShortcutStore::desktopTrigger(const QString &name) const
+{
+    return m_preferences.value(desktopPrefix + name).toString();
+}
+
+void ShortcutStore::setDesktopTrigger(const QString &name, const QString &description)
+{
+    if (description != desktopTrigger(name))
+        m_preferences.setValue(desktopPrefix + name, description);
 }
 
 } // namespace kestrova

@@ -11,6 +11,9 @@ namespace kestrova {
 
 // Keeps the user's choice for each named shortcut in the preference store, under
 // "globalShortcut.<name>": the JSON text of a shortcut, or the Boolean false once cleared.
+// Where the desktop keeps the shortcuts (the portal), its own words for the trigger it gave a
+// name ("Ctrl+Alt+V") are kept beside it under "desktopShortcut.<name>", as it may not be a
+// combination of ours.
 class ShortcutStore : public QObject
 {
     Q_OBJECT
@@ -28,8 +31,13 @@ public:
     // Stores a shortcut, or false for none.
     void setShortcut(const QString &name, const std::optional<Shortcut> &shortcut);
 
+    // The desktop's description of the trigger it holds for name; empty when it gave none.
+    QString desktopTrigger(const QString &name) const;
+    void setDesktopTrigger(const QString &name, const QString &description);
+
 signals:
     void shortcutChanged(const QString &name);
+    void desktopTriggerChanged(const QString &name);
 
 private:
     Preferences &m_preferences;

@@ -3,7 +3,9 @@
 // LOG, one line each. FAKE_PORTAL_REFUSE=1: the user refuses (Start, BindShortcuts).
 // FAKE_PORTAL_TOKEN: the restore token it gives out (default "token-1"). FAKE_PORTAL_VERSION: the
 // version its interfaces tell (default 1; 2 adds ConfigureShortcuts). The tests play the
-// user's keys through io.kestrova.FakePortal.Press/Release(id) at /io/kestrova/FakePortal.
+// user's keys through io.kestrova.FakePortal.Press/Release(id) at /io/kestrova/FakePortal, and
+// the user's change in the desktop's settings through ChangeTrigger(id, description) there
+// (ShortcutsChanged). BindShortcuts describes each trigger it binds as the preferred one as sent.
 //
 // usage: prog_fake_portal LOG
 #include <QCoreApplication>
@@ -78,6 +80,11 @@ public:
             connection.send(message.createReply(QVariant::fromValue(QDBusVariant(version))));
             return true;
         }
+        if (message.path() == QLatin1String("/io/kestrova/FakePortal") && member == QLatin1String("ChangeTrigger")) {
+            emitShortcutsChanged(args.value(0).toString(), args.value(1).toString());
+            connection.send(message.createReply());
+            return true;
+        }
         if (message.path() == QLatin1String("/io/kestrova/FakePortal")) {
             emitShortcutSignal(member == QLatin1String("Press") ? QStringLiteral("Activated") : QStringLiteral("Deactivated"),
                                args.value(0).toString());
@@ -122,11 +129,13 @@ public:
             results.insert(QStringLiteral("devices"), uint(1));
             results.insert(QStringLiteral("restore_token"), qEnvironmentVariable("FAKE_PORTAL_TOKEN", QStringLiteral("token-1")));
         } else if (member == QLatin1String("BindShortcuts")) {
-            const auto shortcuts = qdbus_cast<Shortcuts>(args.value(1));
+            auto shortcuts = qdbus_cast<Shortcuts>(args.value(1));
             QStringList described;
-            for (const Shortcut &shortcut : shortcuts)
-                described << shortcut.id + QLatin1Char('=')
-                                 + shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
+            for (Shortcut &shortcut : shortcuts) {
+                const QString trigger = shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
+                described << shortcut.id + QLatin1Char('=') + trigger;
+                shortcut.properties.insert(QStringLiteral("trigger_description"), trigger);
+            }
             line(QStringLiteral("BindShortcuts ") + described.join(QLatin1Char(' ')));
             response = refuse ? 1 : 0;
             results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(shortcuts));
@@ -155,6 +164,15 @@ private:
     {
         QDBusMessage signal = QDBusMessage::createSignal(portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"), name);
         signal << QVariant::fromValue(QDBusObjectPath(m_session)) << id << quint64(0) << QVariantMap{};
+        m_bus.send(signal);
+    }
+
+    void emitShortcutsChanged(const QString &id, const QString &description)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(portalPath, QStringLiteral("org.freedesktop.portal.GlobalShortcuts"),
+                                                         QStringLiteral("ShortcutsChanged"));
+        const Shortcuts changed{{id, {{QStringLiteral("trigger_description"), description}}}};
+        signal << QVariant::fromValue(QDBusObjectPath(m_session)) << QVariant::fromValue(changed);
         m_bus.send(signal);
     }
 

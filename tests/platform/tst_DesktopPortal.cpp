@@ -33,13 +33,16 @@ private slots:
     void changedShortcutBoundAgain();
     void recorderOpensTheDesktopsDialog_data();
     void recorderOpensTheDesktopsDialog();
+    void recorderShowsTheDesktopsTrigger();
 
 private:
     void startPortal(const QStringList &environment = {});
     void stopPortal();
     QStringList log() const;
     QStringList keyLines() const;
+    void userCalls(const QString &member, const QVariantList &arguments);
     void userPresses(const QString &member, const QString &id);
+    void userChangesTrigger(const QString &id, const QString &description);
     RestoreTokenStore tokens() { return {[this] { return m_token; }, [this](const QString &t) { m_token = t; }}; }
 
     QProcess m_daemon;
@@ -73,6 +76,7 @@ void TestDesktopPortal::init()
 {
     m_token.reset();
     QFile::remove(m_dir.filePath(QStringLiteral("portal.log")));
+    QFile::remove(m_dir.filePath(QStringLiteral("preferences.conf")));
 }
 
 void TestDesktopPortal::cleanup()
@@ -187,13 +191,18 @@ void TestDesktopPortal::portalThatVanishesAndComesBack()
     QTRY_COMPARE(posted.size(), 1);
 }
 
+void TestDesktopPortal::userCalls(const QString &member, const QVariantList &arguments)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
+                                                       QStringLiteral("/io/kestrova/FakePortal"),
+                                                       QStringLiteral("io.kestrova.FakePortal"), member);
+    call.setArguments(arguments);
+    QCOMPARE(m_bus->call(call).type(), QDBusMessage::ReplyMessage);
+}
+
 void TestDesktopPortal::userPresses(const QString &member, const QString &id)
 {
-    QDBusMessage press = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.portal.Desktop"),
-                                                        QStringLiteral("/io/kestrova/FakePortal"),
-                                                        QStringLiteral("io.kestrova.FakePortal"), member);
-    press << id;
-    QCOMPARE(m_bus->call(press).type(), QDBusMessage::ReplyMessage);
+    userCalls(member, {id});
 }
 
 // Both shortcuts go to the desktop in one binding, with their triggers; the desktop's
@@ -278,6 +287,54 @@ void TestDesktopPortal::recorderOpensTheDesktopsDialog()
         QTRY_VERIFY(!portalShortcuts.isBound()); // released while the recorder listens
         QVERIFY(!log().contains(QStringLiteral("ConfigureShortcuts session")));
     }
+}
+
+void TestDesktopPortal::userChangesTrigger(const QString &id, const QString &description)
+{
+    userCalls(QStringLiteral("ChangeTrigger"), {id, description});
+}
+
+// The recorder shows the trigger in the desktop's words: the one it bound, then the one the user
+// set in the desktop's settings (without binding again), kept for the next start; a trigger the
+// desktop no longer describes shows the stored combination. A grabber whose desktop names no
+// triggers (X11) shows the stored combination whatever was kept.
+void TestDesktopPortal::recorderShowsTheDesktopsTrigger()
+{
+    startPortal({QStringLiteral("FAKE_PORTAL_VERSION=2")});
+    const QString file = m_dir.filePath(QStringLiteral("preferences.conf"));
+    {
+        Preferences preferences(file);
+        ShortcutStore store(preferences);
+        store.define(shortcuts::contextHotKey, shortcuts::contextHotKeyDefault);
+        store.define(shortcuts::addHotKey, shortcuts::addHotKeyDefault);
+        PortalGlobalShortcuts portalShortcuts(*m_bus, store);
+        portalShortcuts.onKeyDown(shortcuts::contextHotKey, [] {});
+        portalShortcuts.onKeyDown(shortcuts::addHotKey, [] {});
+        ShortcutRegistration registration;
+        registration.setDesktopDescribesTriggers(portalShortcuts.describesTriggers());
+        ShortcutRecorderModel menu(store, shortcuts::contextHotKey, &registration);
+        ShortcutRecorderModel add(store, shortcuts::addHotKey, &registration);
+        QCOMPARE(menu.displayText(), QStringLiteral("Shift+Super+V"));
+        QTRY_VERIFY(portalShortcuts.isBound());
+        QCOMPARE(menu.displayText(), QStringLiteral("SHIFT+LOGO+v"));
+
+        QSignalSpy menuChanged(&menu, &ShortcutRecorderModel::changed);
+        userChangesTrigger(shortcuts::contextHotKey, QStringLiteral("Ctrl+Alt+V"));
+        QTRY_COMPARE(menu.displayText(), QStringLiteral("Ctrl+Alt+V"));
+        QVERIFY(!menuChanged.isEmpty());
+        QCOMPARE(add.displayText(), QStringLiteral("SHIFT+LOGO+c"));
+        QVERIFY(store.shortcut(shortcuts::contextHotKey) == shortcuts::contextHotKeyDefault);
+        QCOMPARE(log().size(), 2); // no binding again
+        userChangesTrigger(shortcuts::addHotKey, QString());
+        QTRY_COMPARE(add.displayText(), QStringLiteral("Shift+Super+C"));
+    }
+    Preferences preferences(file);
+    ShortcutStore store(preferences);
+    ShortcutRegistration portal;
+    portal.setDesktopDescribesTriggers(true);
+    QCOMPARE(ShortcutRecorderModel(store, shortcuts::contextHotKey, &portal).displayText(), QStringLiteral("Ctrl+Alt+V"));
+    ShortcutRegistration x11;
+    QCOMPARE(ShortcutRecorderModel(store, shortcuts::contextHotKey, &x11).displayText(), QStringLiteral("Shift+Super+V"));
 }
 
 QTEST_MAIN(TestDesktopPortal)

@@ -56,6 +56,7 @@ QString descriptionOf(const QString &name)
 
 PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, ShortcutStore &store, QObject *parent)
     : GlobalShortcuts(store, parent)
+    , m_store(store)
     , m_bus(std::move(bus))
 {
     qDBusRegisterMetaType<PortalShortcut>();
@@ -69,6 +70,8 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus, ShortcutStore 
     m_bus.connect(QLatin1String(portal::service), QLatin1String(portal::path), globalShortcuts,
                   QStringLiteral("Deactivated"), this,
                   SLOT(onDeactivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+    m_bus.connect(QLatin1String(portal::service), QLatin1String(portal::path), globalShortcuts,
+                  QStringLiteral("ShortcutsChanged"), this, SLOT(onShortcutsChanged(QDBusMessage)));
     QDBusMessage get = QDBusMessage::createMethodCall(QLatin1String(portal::service), QLatin1String(portal::path),
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
@@ -146,9 +149,11 @@ void PortalGlobalShortcuts::bindIn(const QString &session)
     const quint64 generation = m_generation;
     portal::request(m_bus, globalShortcuts, QStringLiteral("BindShortcuts"),
                     {QVariant::fromValue(QDBusObjectPath(session)), QVariant::fromValue(list), QString(), QVariantMap{}},
-                    this, [this, generation](portal::Response response, const QVariantMap &) {
+                    this, [this, generation](portal::Response response, const QVariantMap &results) {
                         if (generation != m_generation)
                             return;
+                        if (response == portal::Response::Granted)
+                            takeTriggers(results.value(QStringLiteral("shortcuts")));
                         if (response != portal::Response::Granted)
                             closeSession();
                         if (response != portal::Response::Granted)
@@ -156,6 +161,28 @@ void PortalGlobalShortcuts::bindIn(const QString &session)
                                                  "bind \"kestrova menu\" and \"kestrova add\" in its settings\n");
                         setBound(response == portal::Response::Granted);
                     });
+}
+
+// Keeps the desktop's words for each of our shortcuts it lists; one it lists without a trigger
+// shows the stored combination again.
+void PortalGlobalShortcuts::takeTriggers(const QVariant &shortcuts)
+{
+    if (!shortcuts.canConvert<QDBusArgument>())
+        return;
+    const auto list = qdbus_cast<QList<PortalShortcut>>(shortcuts);
+    for (const PortalShortcut &shortcut : list) {
+        if (m_wanted.contains(shortcut.id))
+            m_store.setDesktopTrigger(shortcut.id,
+                                      shortcut.properties.value(QStringLiteral("trigger_description")).toString());
+    }
+}
+
+void PortalGlobalShortcuts::onShortcutsChanged(const QDBusMessage &message)
+{
+    const QVariantList args = message.arguments();
+    if (args.size() < 2 || qdbus_cast<QDBusObjectPath>(args.at(0)).path() != m_session || m_session.isEmpty())
+        return;
+    takeTriggers(args.at(1));
 }
 
 void PortalGlobalShortcuts::closeSession()

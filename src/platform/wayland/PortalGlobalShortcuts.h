@@ -25,6 +25,9 @@ public:
     bool isBound() const { return m_bound; }
     // The portal's dialog (its version 2 and later), for the shortcuts of the bound session.
     bool openDesktopDialog() override;
+    // The bound shortcuts' triggers as the desktop describes them, from the binding and from
+    // every later change the user makes in the desktop's settings.
+    bool describesTriggers() const override { return true; }
 
 signals:
     void boundChanged(bool bound);
@@ -37,13 +40,16 @@ private slots:
     void onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
     void onDeactivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
                        const QVariantMap &options);
+    void onShortcutsChanged(const QDBusMessage &message);
 
 private:
+    void takeTriggers(const QVariant &shortcuts);
     void bind();
     void bindIn(const QString &session);
     void closeSession();
     void setBound(bool bound);
 
+    ShortcutStore &m_store;
     QDBusConnection m_bus;
     QHash<QString, Shortcut> m_wanted;
     QTimer m_bindSoon; // gathers the grabs of one change into one binding
