@@ -6,6 +6,8 @@
 // usage: wayland_copy [--secret] TEXT
 #include "wlr-data-control-unstable-v1-client-protocol.h"
 
+#include "wayland_seat_client.h"
+
 #include <wayland-client.h>
 
 #include <unistd.h>
@@ -16,22 +18,9 @@
 
 namespace {
 
-wl_seat *seat = nullptr;
-zwlr_data_control_manager_v1 *manager = nullptr;
 std::string text;
 bool secret = false;
 bool cancelled = false;
-
-void onGlobal(void *, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
-{
-    if (!seat && std::strcmp(interface, wl_seat_interface.name) == 0)
-        seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    if (std::strcmp(interface, zwlr_data_control_manager_v1_interface.name) == 0)
-        manager = static_cast<zwlr_data_control_manager_v1 *>(
-            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, 1));
-}
-
-void onGlobalRemove(void *, wl_registry *, uint32_t) {}
 
 void onSend(void *, zwlr_data_control_source_v1 *, const char *mimeType, int32_t fd)
 {
@@ -58,19 +47,12 @@ int main(int argc, char *argv[])
         return 2;
     }
     text = argv[argc - 1];
-    wl_display *display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "wayland_copy: no Wayland display\n");
+    SeatClient<zwlr_data_control_manager_v1> client;
+    if (!connectSeatClient(client, zwlr_data_control_manager_v1_interface, "wayland_copy", "data control"))
         return 1;
-    }
-    static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, nullptr);
-    wl_display_roundtrip(display);
-    if (!seat || !manager) {
-        std::fprintf(stderr, "wayland_copy: the compositor offers no data control\n");
-        return 1;
-    }
+    wl_display *display = client.display;
+    wl_seat *seat = client.seat;
+    zwlr_data_control_manager_v1 *manager = client.manager;
     static const zwlr_data_control_source_v1_listener sourceListener = {onSend, onCancelled};
     zwlr_data_control_source_v1 *source = zwlr_data_control_manager_v1_create_data_source(manager);
     zwlr_data_control_source_v1_add_listener(source, &sourceListener, nullptr);

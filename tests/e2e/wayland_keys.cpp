@@ -5,6 +5,8 @@
 // usage: wayland_keys KEY...
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 
+#include "wayland_seat_client.h"
+
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -19,19 +21,6 @@
 
 namespace {
 
-wl_seat *seat = nullptr;
-zwp_virtual_keyboard_manager_v1 *manager = nullptr;
-
-void onGlobal(void *, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
-{
-    if (!seat && std::strcmp(interface, wl_seat_interface.name) == 0)
-        seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    if (std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0)
-        manager = static_cast<zwp_virtual_keyboard_manager_v1 *>(
-            wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
-}
-
-void onGlobalRemove(void *, wl_registry *, uint32_t) {}
 
 struct Key
 {
@@ -75,19 +64,12 @@ bool findKey(xkb_keymap *keymap, const std::string &name, Key &key)
 
 int main(int argc, char *argv[])
 {
-    wl_display *display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "wayland_keys: no Wayland display\n");
+    SeatClient<zwp_virtual_keyboard_manager_v1> client;
+    if (!connectSeatClient(client, zwp_virtual_keyboard_manager_v1_interface, "wayland_keys", "virtual keyboard"))
         return 1;
-    }
-    static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, nullptr);
-    wl_display_roundtrip(display);
-    if (!seat || !manager) {
-        std::fprintf(stderr, "wayland_keys: the compositor offers no virtual keyboard\n");
-        return 1;
-    }
+    wl_display *display = client.display;
+    wl_seat *seat = client.seat;
+    zwp_virtual_keyboard_manager_v1 *manager = client.manager;
     xkb_context *context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const xkb_rule_names names = {nullptr, nullptr, "us", nullptr, nullptr};
     xkb_keymap *keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
@@ -134,7 +116,7 @@ int main(int argc, char *argv[])
     wl_display_roundtrip(display);
     wl_proxy_destroy(reinterpret_cast<wl_proxy *>(manager));
     wl_seat_destroy(seat);
-    wl_registry_destroy(registry);
+    wl_registry_destroy(client.registry);
     wl_display_disconnect(display);
     std::free(text);
     close(fd);

@@ -5,6 +5,8 @@
 // usage: wayland_pointer
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
+#include "wayland_seat_client.h"
+
 #include <wayland-client.h>
 
 #include <cstdio>
@@ -12,37 +14,17 @@
 
 namespace {
 
-wl_seat *seat = nullptr;
-zwlr_virtual_pointer_manager_v1 *manager = nullptr;
-
-void onGlobal(void *, wl_registry *registry, uint32_t name, const char *interface, uint32_t)
-{
-    if (!seat && std::strcmp(interface, wl_seat_interface.name) == 0)
-        seat = static_cast<wl_seat *>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
-    if (std::strcmp(interface, zwlr_virtual_pointer_manager_v1_interface.name) == 0)
-        manager = static_cast<zwlr_virtual_pointer_manager_v1 *>(
-            wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
-}
-
-void onGlobalRemove(void *, wl_registry *, uint32_t) {}
 
 } // namespace
 
 int main()
 {
-    wl_display *display = wl_display_connect(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "wayland_pointer: no Wayland display\n");
+    SeatClient<zwlr_virtual_pointer_manager_v1> client;
+    if (!connectSeatClient(client, zwlr_virtual_pointer_manager_v1_interface, "wayland_pointer", "virtual pointer"))
         return 1;
-    }
-    static const wl_registry_listener listener = {onGlobal, onGlobalRemove};
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, nullptr);
-    wl_display_roundtrip(display);
-    if (!seat || !manager) {
-        std::fprintf(stderr, "wayland_pointer: the compositor offers no virtual pointer\n");
-        return 1;
-    }
+    wl_display *display = client.display;
+    wl_seat *seat = client.seat;
+    zwlr_virtual_pointer_manager_v1 *manager = client.manager;
     zwlr_virtual_pointer_manager_v1_create_virtual_pointer(manager, seat);
     wl_display_roundtrip(display);
     std::puts("ready");
