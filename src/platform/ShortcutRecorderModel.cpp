@@ -66,12 +66,7 @@ ShortcutRecorderModel::~ShortcutRecorderModel()
 
 QString ShortcutRecorderModel::displayText() const
 {
-    if (m_registration && m_registration->desktopDescribesTriggers() && shortcut()) {
-        const QString described = m_store.desktopTrigger(m_name);
-        if (!described.isEmpty())
-            return described;
-    }
-    return storedShortcutText(m_store, m_name);
+    return shownShortcutText(m_store, m_name, m_registration && m_registration->desktopDescribesTriggers());
 }
 
 QString ShortcutRecorderModel::message() const

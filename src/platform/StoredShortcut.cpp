@@ -21,4 +21,14 @@ QString storedShortcutText(const ShortcutStore &store, const QString &name)
     return stored ? stored->text : QString();
 }
 
+QString shownShortcutText(const ShortcutStore &store, const QString &name, bool desktopDescribes)
+{
+    if (desktopDescribes && store.shortcut(name)) {
+        QString described = store.desktopTrigger(name);
+        if (!described.isEmpty())
+            return described;
+    }
+    return storedShortcutText(store, name);
+}
+
 } // namespace kestrova

@@ -22,4 +22,8 @@ std::optional<StoredShortcut> storedShortcut(const ShortcutStore &store, const Q
 // The display text of the stored shortcut, empty when there is none.
 QString storedShortcutText(const ShortcutStore &store, const QString &name);
 
+// What the settings show for a name: the desktop's words for the trigger it holds where the
+// desktop describes them and has described this one, else the stored shortcut's text.
+QString shownShortcutText(const ShortcutStore &store, const QString &name, bool desktopDescribes);
+
 } // namespace kestrova

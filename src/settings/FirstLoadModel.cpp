@@ -3,6 +3,7 @@
 #include "platform/LoginItem.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Shortcut.h"
+#include "platform/ShortcutRegistration.h"
 #include "platform/StoredShortcut.h"
 #include "settings/HistorySize.h"
 
@@ -12,9 +13,11 @@ QStringList summaryLines(const SettingsFacilities &facilities)
 {
     const bool clipHistory = prefs::clipHistoryCell(facilities.preferences).value();
     const auto enabled = [](bool on) { return on ? QStringLiteral("Enabled") : QStringLiteral("Disabled"); };
+    const bool described = facilities.registration && facilities.registration->desktopDescribesTriggers();
+    const auto shown = [&](const QString &name) { return shownShortcutText(facilities.shortcuts, name, described); };
     QStringList lines;
-    lines << QStringLiteral("✔️ Your Paste hotkey is ") + storedShortcutText(facilities.shortcuts, shortcuts::contextHotKey)
-          << QStringLiteral("✔️ Your Add Snippet hotkey is ") + storedShortcutText(facilities.shortcuts, shortcuts::addHotKey)
+    lines << QStringLiteral("✔️ Your Paste hotkey is ") + shown(shortcuts::contextHotKey)
+          << QStringLiteral("✔️ Your Add Snippet hotkey is ") + shown(shortcuts::addHotKey)
           << QStringLiteral("✔️ Clipboard History is ") + enabled(clipHistory);
     if (clipHistory) {
         lines << QStringLiteral("✔️ Storing a maximum of ")

@@ -178,6 +178,7 @@ SummaryView::SummaryView(const SettingsFacilities &facilities, OnboardingPages &
     column->addLayout(m_lines, 1);
     column->addWidget(new NextButton(flow, this));
     connect(&facilities.shortcuts, &ShortcutStore::shortcutChanged, this, &SummaryView::refresh);
+    connect(&facilities.shortcuts, &ShortcutStore::desktopTriggerChanged, this, &SummaryView::refresh);
     connect(&facilities.preferences, &Preferences::changed, this, &SummaryView::refresh);
     connect(&facilities.loginItem, &LoginItem::registrationChanged, this, &SummaryView::refresh);
     refresh();

@@ -1,6 +1,7 @@
 #include "platform/LoginItem.h"
 #include "platform/PreferenceKeys.h"
 #include "platform/Preferences.h"
+#include "platform/ShortcutRegistration.h"
 #include "platform/ShortcutStore.h"
 #include "platform/SwitchButton.h"
 #include "settings/FirstLoadView.h"
@@ -145,6 +146,23 @@ private slots:
         prefs::historySizeCell(*m_preferences).set(9.0);
         prefs::clipHistoryCell(*m_preferences).set(true);
         QVERIFY(summary->lines().contains(QStringLiteral("✔️ Storing a maximum of 1000 items in History.")));
+    }
+
+    // Where the desktop keeps the shortcuts, the summary says its words for the trigger, and
+    // follows the desktop's later change; elsewhere the stored combination.
+    void summaryShowsTheDesktopsTrigger()
+    {
+        m_shortcuts->setDesktopTrigger(shortcuts::contextHotKey, QStringLiteral("Ctrl+Alt+V"));
+        QCOMPARE(kestrova::summaryLines(facilities()).first(), QStringLiteral("✔️ Your Paste hotkey is Shift+Super+V"));
+        ShortcutRegistration portal;
+        portal.setDesktopDescribesTriggers(true);
+        SettingsFacilities described = facilities();
+        described.registration = &portal;
+        FirstLoadView view(described, {});
+        auto *summary = view.findChild<SummaryView *>();
+        QCOMPARE(summary->lines().first(), QStringLiteral("✔️ Your Paste hotkey is Ctrl+Alt+V"));
+        m_shortcuts->setDesktopTrigger(shortcuts::contextHotKey, QStringLiteral("Meta+V"));
+        QCOMPARE(summary->lines().first(), QStringLiteral("✔️ Your Paste hotkey is Meta+V"));
     }
 
     void pagesShowTheirTexts()
