@@ -42,6 +42,7 @@ FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelK
     , m_anchor(contentRect.topLeft())
     , m_placement(placement)
     , m_wantedTopLeft(contentRect.topLeft())
+    , m_focusBound(this)
 {
     // Always a window with an alpha channel: the content's background paints every pixel, see-through
     // or opaque as the compositor comes and goes, and a window can't change its visual once created.
@@ -57,14 +58,18 @@ FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelK
             keepPlace();
     });
     // A panel the desktop never gives the keyboard can take no key, not even Escape: it goes.
+    m_focusBound.setObjectName(QStringLiteral("focusBound"));
     m_focusBound.setSingleShot(true);
     m_focusBound.setInterval(focusBoundMs);
     connect(&m_focusBound, &QTimer::timeout, this, [this] {
-        if (isVisible() && !m_hadFocus)
+        // On XWayland the toolkit calls the panel active as it maps, at its own request: the
+        // keyboard's record of the window system's focus must agree.
+        if (isVisible() && !(m_hadFocus && m_keyboard.focusGiven(*windowHandle())))
             close();
     });
     // Created now, so the first opening maps an existing window instead of creating one.
     winId();
+    windowHandle()->installEventFilter(this);
 }
 
 FloatingPanel::~FloatingPanel() = default;
@@ -207,6 +212,13 @@ void FloatingPanel::mousePressEvent(QMouseEvent *event)
 bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // A close that reaches the window destroys it, and the next opening would map a new one (a
+    // new window for the window manager to place and stack): the panel only hides. Taken as
+    // done, not refused, or the application's quit, which closes every window first, would stop.
+    if (type == QEvent::Close && watched == windowHandle()) {
+        hide();
+        return true;
+    }
     if (!m_pointerStill || (type != QEvent::Enter && type != QEvent::HoverEnter && type != QEvent::HoverMove
                             && type != QEvent::MouseMove))
         return false;

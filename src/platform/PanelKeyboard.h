@@ -29,6 +29,13 @@ public:
         Q_UNUSED(window);
         return true;
     }
+    // Whether the window system gave window the focus since grab(), for a panel that takes the
+    // focus: one it never gets can take no key and closes after a while.
+    virtual bool focusGiven(const QWindow &window) const
+    {
+        Q_UNUSED(window);
+        return true;
+    }
     // The desktop's token for the next activation (a binding's launch); used once. Nothing to do
     // where the panel takes no focus.
     virtual void setActivationToken(const QByteArray &token) { Q_UNUSED(token); }

@@ -3,6 +3,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace kestrova;
@@ -15,8 +16,10 @@ class FocusingPanelKeyboard : public MemoryPanelKeyboard
 public:
     bool takesFocus() const override { return true; }
     bool focusTaken(const QWindow &) const override { return taken; }
+    bool focusGiven(const QWindow &) const override { return given; }
 
     bool taken = false;
+    bool given = true;
 };
 
 } // namespace
@@ -29,6 +32,10 @@ private slots:
     void pressOutsideTheShapeCloses();
     void lossOfFocusCloses_data();
     void lossOfFocusCloses();
+    void focusNeverGivenCloses_data();
+    void focusNeverGivenCloses();
+    void closingKeepsTheWindow_data();
+    void closingKeepsTheWindow();
 };
 
 void TestFloatingPanel::pressOutsideTheShapeCloses_data()
@@ -94,6 +101,77 @@ void TestFloatingPanel::lossOfFocusCloses()
     QCoreApplication::sendEvent(&panel, &deactivate);
     QCOMPARE(resigned.size(), taken ? 1 : 0);
     QCOMPARE(panel.isVisible(), !taken);
+}
+
+void TestFloatingPanel::focusNeverGivenCloses_data()
+{
+    QTest::addColumn<bool>("given");
+    QTest::newRow("the window system gave the focus") << true;
+    // XWayland: the toolkit calls the panel active as it maps, whatever the server does.
+    QTest::newRow("active by the toolkit's word only") << false;
+}
+
+// A panel that takes the focus and never gets it can take no key, not even Escape: it goes once
+// its wait is over, unless the window system too gave it the focus.
+void TestFloatingPanel::focusNeverGivenCloses()
+{
+    QFETCH(bool, given);
+    const bool closes = !given;
+    bool presented = false;
+    FocusingPanelKeyboard keyboard;
+    keyboard.given = given;
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
+    auto *bound = panel.findChild<QTimer *>(QStringLiteral("focusBound"));
+    QVERIFY(bound);
+    panel.orderFront();
+    panel.makeKeyWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&panel, &activate);
+    QSignalSpy resigned(&panel, &FloatingPanel::resignedKey);
+
+    QSignalSpy expired(bound, &QTimer::timeout);
+    bound->start(0);
+    QVERIFY(expired.wait());
+    QCOMPARE(resigned.size(), closes ? 1 : 0);
+    QCOMPARE(panel.isVisible(), !closes);
+}
+
+void TestFloatingPanel::closingKeepsTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("close()") << QStringLiteral("widget");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+    // The application's quit closes every window and stops at one that refuses.
+    QTest::newRow("the window's close, as at a quit") << QStringLiteral("window");
+}
+
+// The panel is one window for the program's life: closed and opened again, it maps the same
+// native window. A close is taken as done, not refused.
+void TestFloatingPanel::closingKeepsTheWindow()
+{
+    QFETCH(QString, how);
+    bool presented = false;
+    MemoryPanelKeyboard keyboard;
+    FloatingPanel panel(QRect(0, 0, 250, 145), presented, keyboard);
+    panel.orderFront();
+    panel.makeKeyWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    const WId first = panel.winId();
+    QSignalSpy resigned(&panel, &FloatingPanel::resignedKey);
+
+    if (how == QLatin1String("escape"))
+        QTest::keyClick(&panel, Qt::Key_Escape);
+    else
+        QVERIFY(how == QLatin1String("window") ? panel.windowHandle()->close() : panel.close());
+    QCOMPARE(resigned.size(), 1);
+    QVERIFY(!panel.isVisible());
+    QVERIFY(panel.windowHandle()->handle());
+
+    panel.orderFront();
+    panel.makeKeyWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    QCOMPARE(panel.winId(), first);
 }
 
 QTEST_MAIN(TestFloatingPanel)

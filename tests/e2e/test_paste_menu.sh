@@ -11,6 +11,7 @@ start_kestrova_with_shortcuts
 # decide: that height is taken at a first opening.
 open_menu_at 300 200
 read -r _ _ _ height <<<"$(panel_geometry)"
+panel=$(panel_windows)
 xdotool key Escape
 wait_for 5 panel_closed || fail "Escape did not close the menu"
 [ "$height" -gt 100 ] && [ "$height" -lt 200 ] || fail "the panel is $height pixels high"
@@ -20,6 +21,8 @@ expect_geometry() { # POINTER_X POINTER_Y EXPECTED_X EXPECTED_Y
   local geometry; geometry=$(panel_geometry)
   [ "$geometry" == "$3 $4 252 $height" ] || fail "pointer at $1,$2: panel at '$geometry', not '$3 $4 252 $height'"
   front_has_focus || fail "the menu took the focus from the front application"
+  # One window for the program's life, mapped again at each opening.
+  [ "$(panel_windows)" == "$panel" ] || fail "the menu opened in window $(panel_windows), not in $panel"
   xdotool key Escape
   wait_for 5 panel_closed || fail "Escape did not close the menu"
 }

@@ -52,11 +52,23 @@ void WaylandPanelKeyboard::grab(QWindow &window)
     window.requestActivate();
 }
 
-bool WaylandPanelKeyboard::focusTaken(const QWindow &window) const
+const WaylandPanelKeyboard::Grab *WaylandPanelKeyboard::find(const QWindow &window) const
 {
     const auto found = std::find_if(m_grabs.cbegin(), m_grabs.cend(),
                                     [&window](const Grab &grab) { return grab.window.data() == &window; });
-    return found == m_grabs.cend() || (found->given && !found->held);
+    return found == m_grabs.cend() ? nullptr : &*found;
+}
+
+bool WaylandPanelKeyboard::focusTaken(const QWindow &window) const
+{
+    const Grab *grab = find(window);
+    return !grab || (grab->given && !grab->held);
+}
+
+bool WaylandPanelKeyboard::focusGiven(const QWindow &window) const
+{
+    const Grab *grab = find(window);
+    return !grab || grab->given;
 }
 
 bool WaylandPanelKeyboard::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result)

@@ -25,6 +25,7 @@ public:
     void grab(QWindow &window) override;
     bool takesFocus() const override { return true; }
     bool focusTaken(const QWindow &window) const override;
+    bool focusGiven(const QWindow &window) const override;
 
     // The token for the next activation (XDG_ACTIVATION_TOKEN or DESKTOP_STARTUP_ID of the
     // command); used once.
@@ -33,6 +34,9 @@ public:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
 private:
+    struct Grab;
+    const Grab *find(const QWindow &window) const;
+
     struct Grab
     {
         QPointer<QWindow> window;
