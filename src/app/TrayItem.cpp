@@ -1,6 +1,7 @@
 #include "app/TrayItem.h"
 
-#include <QImageReader>
+#include "platform/BitmapIcon.h"
+
 #include <QMenu>
 
 // Resources of a static library must be registered by name, outside any namespace.
@@ -14,16 +15,7 @@ namespace kestrova {
 QIcon trayIcon()
 {
     initIconResources();
-    // Bitmaps of our SVG icon rendered ahead: loading the SVG engine would add a plug-in load
-    // and a rasterisation to every start. Read as PNG, named: a reader left to guess the
-    // format loads every image plug-in to ask each whether it can read the file.
-    QIcon fallback;
-    for (int size : {16, 22, 24, 32, 48, 64}) {
-        QImageReader reader(QStringLiteral(":/icons/kestrova-%1.png").arg(size), "png");
-        reader.setAutoDetectImageFormat(false);
-        fallback.addPixmap(QPixmap::fromImage(reader.read()));
-    }
-    return QIcon::fromTheme(QStringLiteral("weather-fog"), fallback);
+    return QIcon::fromTheme(QStringLiteral("weather-fog"), bitmapIcon(QStringLiteral(":/icons/kestrova")));
 }
 
 TrayItem::TrayItem(const QList<TrayCommand> &commands, QObject *parent)
