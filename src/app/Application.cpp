@@ -165,7 +165,6 @@ void Application::startRecorderIfWanted()
 
 void Application::registerShortcuts()
 {
-
     m_registration = std::make_unique<ShortcutRegistration>();
     connect(m_desktop.globalShortcuts.get(), &GlobalShortcuts::registrationFailed, this,
             &Application::reportShortcutProblem);

@@ -54,7 +54,7 @@ FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelK
     m_placeCheck.setSingleShot(true);
     m_placeCheck.setInterval(placeCheckMs);
     connect(&m_placeCheck, &QTimer::timeout, this, [this] {
-        if (isVisible() && pos() != m_wantedTopLeft && m_placeRequests < placeRequestBound)
+        if (isOutOfPlace())
             keepPlace();
     });
     // A panel the desktop never gives the keyboard can take no key, not even Escape: it goes.
@@ -146,9 +146,14 @@ bool FloatingPanel::event(QEvent *event)
     if (event->type() == QEvent::LayoutRequest)
         followContent();
     // The window manager put the panel elsewhere (centred it as it mapped or grew).
-    if (event->type() == QEvent::Move && isVisible() && pos() != m_wantedTopLeft && m_placeRequests < placeRequestBound)
+    if (event->type() == QEvent::Move && isOutOfPlace())
         keepPlace();
     return QWidget::event(event);
+}
+
+bool FloatingPanel::isOutOfPlace() const
+{
+    return isVisible() && pos() != m_wantedTopLeft && m_placeRequests < placeRequestBound;
 }
 
 void FloatingPanel::keepPlace()

@@ -17,7 +17,8 @@ class PointerPlacement;
 // keyboard and pointer, so the keys reach it while the application in front stays the active
 // window and keeps its input focus. Losing the grab is losing the keyboard: a click outside,
 // Escape or close() hide it and emit resignedKey(). One panel lives as long as the program and
-// shows a new content at every opening, in the same native window: a close only hides it. It has no frame, so it can't be resized or moved.
+// shows a new content at every opening, in the same native window: a close only hides it. It has
+// no frame, so it can't be resized or moved.
 //
 // The content may change its size while shown (a popover opening beside the menu): the panel
 // follows its size hint and its mask, and keeps the content's "anchorOffset" property (a QPoint,
@@ -57,6 +58,8 @@ protected:
 
 private:
     void followContent();
+    // Moved away by the window manager, with requests to put it back still left.
+    bool isOutOfPlace() const;
     void keepPlace();
 
     bool &m_isPresented;

@@ -21,7 +21,6 @@ constexpr int retryNowMs = 100;
 constexpr int moreToReadMs = 1000; // a cycle left files unread: the next one takes them
 constexpr int maxLoggedPerCycle = 10;
 constexpr int maxBackoffMs = 5 * 60'000;
-constexpr qint64 thinHistoryEvery = 256; // change-history entries
 
 // Tests shorten the poll with KESTROVA_SYNC_POLL_MS; users never need to.
 int pollInterval(SyncTarget::Kind kind)
@@ -150,7 +149,7 @@ void MirrorWorker::forgetExportedChanges()
         local.forgetChangesThrough(*exported.value());
         const auto last = local.lastToken();
         const auto thinned = m_thinnedAt.find(entity);
-        if (last && (thinned == m_thinnedAt.end() || last.value() - thinned->second >= thinHistoryEvery)) {
+        if (last && (thinned == m_thinnedAt.end() || last.value() - thinned->second >= ContainerMirror::forgetHistoryEvery)) {
             local.forgetOverwrittenChangesAfter(*exported.value());
             m_thinnedAt[entity] = last.value();
         }
