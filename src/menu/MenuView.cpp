@@ -8,8 +8,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QAbstractButton>
 #include <QLabel>
-#include <QPushButton>
+#include <QPainter>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +40,43 @@ void retire(QWidget *widget)
     widget->hide();
     widget->deleteLater();
 }
+
+// A compact button of white text on a rounded fill, drawn here: a style sheet would bring in the
+// toolkit's style-sheet engine and its parser, for every opening and for as long as the program runs.
+class FilledButton : public QAbstractButton
+{
+public:
+    FilledButton(const QString &text, const QColor &fill, QWidget *parent)
+        : QAbstractButton(parent)
+        , m_fill(fill)
+    {
+        setText(text);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics = fontMetrics();
+        return {metrics.horizontalAdvance(text()) + 2 * horizontalPadding, metrics.height() + 2 * verticalPadding};
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_fill);
+        painter.drawRoundedRect(rect(), cornerRadius, cornerRadius);
+        painter.setPen(Qt::white);
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    static constexpr int horizontalPadding = 7;
+    static constexpr int verticalPadding = 1;
+    static constexpr int cornerRadius = 4;
+    QColor m_fill;
+};
 
 MenuActions withWindow(MenuActions actions, QWidget *window)
 {
@@ -201,14 +239,10 @@ void MenuView::addRow(const MenuRow &row)
 
 void MenuView::buildClearButtons(MenuRowWidget *row)
 {
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), row);
-    m_confirm = new QPushButton(QStringLiteral("Confirm?"), row);
     // Compact, so the row keeps its height when they appear.
-    static const QString look = QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                               " border-radius: 4px; padding: 1px 7px; }");
-    m_cancel->setStyleSheet(look.arg(QStringLiteral("black")));
-    m_confirm->setStyleSheet(look.arg(QStringLiteral("#ff2d55")));
-    for (QPushButton *button : {m_cancel, m_confirm}) {
+    m_cancel = new FilledButton(QStringLiteral("Cancel"), Qt::black, row);
+    m_confirm = new FilledButton(QStringLiteral("Confirm?"), QColor(0xff, 0x2d, 0x55), row);
+    for (QAbstractButton *button : {m_cancel, m_confirm}) {
         button->setFocusPolicy(Qt::NoFocus);
         // Their room is kept while they are hidden: the row and the menu keep their height.
         QSizePolicy policy = button->sizePolicy();
@@ -216,8 +250,8 @@ void MenuView::buildClearButtons(MenuRowWidget *row)
         button->setSizePolicy(policy);
         row->rowLayout()->addWidget(button);
     }
-    connect(m_cancel, &QPushButton::clicked, &m_model, &MenuModel::cancelClear);
-    connect(m_confirm, &QPushButton::clicked, &m_model, &MenuModel::confirmClear);
+    connect(m_cancel, &QAbstractButton::clicked, &m_model, &MenuModel::cancelClear);
+    connect(m_confirm, &QAbstractButton::clicked, &m_model, &MenuModel::confirmClear);
 }
 
 void MenuView::refreshHighlight()

@@ -11,8 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QLabel;
-class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -106,8 +106,8 @@ private:
     QWidget *m_rootColumn;
     QVBoxLayout *m_rowsLayout;
     QHash<QString, MenuRowWidget *> m_rows;
-    QPushButton *m_cancel = nullptr;
-    QPushButton *m_confirm = nullptr;
+    QAbstractButton *m_cancel = nullptr;
+    QAbstractButton *m_confirm = nullptr;
     QPointer<QWidget> m_popover;
     QString m_popoverKey;
     QRect m_room;

@@ -10,7 +10,7 @@
 #include "platform/PrimarySelection.h"
 #include "support/TestSupport.h"
 
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -177,7 +177,7 @@ void TestPasteMenuHost::panelIsAsTallAsItsRows()
     const MenuRowWidget *clear = host.menu()->row(MenuKeyboardModel::clearRow);
     const int clearHeight = clear->sizeHint().height();
     host.menu()->model().clickClearRow();
-    QVERIFY(clear->findChild<QPushButton *>()->isVisible());
+    QVERIFY(clear->findChild<QAbstractButton *>()->isVisible());
     QCOMPARE(clear->sizeHint().height(), clearHeight);
     panel.close();
 
