@@ -345,20 +345,67 @@ SaveError configure(sqlite::Connection &connection)
 
 namespace {
 
+// Every save writes whole pages to the log, and most saves change a few short rows (a
+// recording, a keystroke, the mirror's state): pages of 2 KiB write about a third less than
+// SQLite's usual 4 KiB and read as fast; smaller ones split the rows and slow the reads.
+constexpr qint64 pageBytes = 2048;
+
+Result<QString> setJournalMode(sqlite::Connection &connection, const char *sql)
+{
+    auto mode = connection.prepare(sql);
+    if (!mode)
+        return mode.error();
+    auto row = mode.value().step();
+    if (!row)
+        return row.error();
+    return row.value() ? mode.value().text(0) : QString();
+}
+
+SaveError useWriteAheadLog(sqlite::Connection &connection)
+{
+    auto mode = setJournalMode(connection, "PRAGMA journal_mode = WAL");
+    if (!mode || mode.value() != QLatin1StringView("wal"))
+        return StoreError{QStringLiteral("cannot use a write-ahead log (%1)").arg(connection.errorMessage())};
+    return std::nullopt;
+}
+
+// A store made with other pages is rewritten with ours once (VACUUM, all or nothing), when
+// no other connection has it open: the log can only be left with the file to oneself. A store
+// that stays as it is works the same, only writes more.
+SaveError convertPages(sqlite::Connection &connection)
+{
+    auto size = connection.integer("PRAGMA page_size");
+    if (!size)
+        return size.error();
+    if (size.value() == pageBytes)
+        return std::nullopt;
+    const auto wait = connection.integer("PRAGMA busy_timeout");
+    if (!wait)
+        return wait.error();
+    (void)connection.exec("PRAGMA busy_timeout = 0"); // another program holds it: next time
+    const auto mode = setJournalMode(connection, "PRAGMA journal_mode = DELETE");
+    if (mode && mode.value() == QLatin1StringView("delete"))
+        (void)connection.exec(("PRAGMA page_size = " + std::to_string(pageBytes) + "; VACUUM").c_str());
+    const std::string restore = "PRAGMA busy_timeout = " + std::to_string(wait.value());
+    (void)connection.exec(restore.c_str());
+    return useWriteAheadLog(connection);
+}
+
 SaveError prepareForWriting(const QString &path, Entity entity)
 {
     auto opened = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadWrite);
     if (!opened)
         return opened.error();
     sqlite::Connection &connection = *opened.value();
-    auto mode = connection.prepare("PRAGMA journal_mode = WAL");
-    if (!mode)
-        return described(path, mode.error().message);
-    auto row = mode.value().step();
-    if (!row || !row.value() || mode.value().text(0) != QLatin1StringView("wal"))
-        return described(path, QStringLiteral("cannot use a write-ahead log (%1)").arg(connection.errorMessage()));
-    mode.value() = {};
+    // Only a file not written yet takes the page size here; others are converted below.
+    const std::string pages = "PRAGMA page_size = " + std::to_string(pageBytes);
+    if (auto error = connection.exec(pages.c_str()))
+        return described(path, error->message);
+    if (auto error = useWriteAheadLog(connection))
+        return described(path, error->message);
     if (auto error = configure(connection))
+        return described(path, error->message);
+    if (auto error = convertPages(connection))
         return described(path, error->message);
     if (auto error = createOrMigrate(connection, entity))
         return described(path, error->message);

@@ -38,6 +38,8 @@ private slots:
     void renumberingIsOneHistoryEntry_data();
     void renumberingIsOneHistoryEntry();
     void versionOneStoresAreMigrated();
+    void storesWithLargerPagesKeepEverything_data();
+    void storesWithLargerPagesKeepEverything();
     void refreshCatchesUpWithOtherSaves_data();
     void refreshCatchesUpWithOtherSaves();
     void refreshRefusesWhatItCannotCatchUpWith();
@@ -495,6 +497,65 @@ QStringList clipDump(ObjectContext &context)
 }
 
 } // namespace
+
+// Stores of earlier versions have 4 KiB pages; they are rewritten with smaller ones, unless
+// another program is reading them just then: they work as they are until the next start.
+// Another program's connection reads and writes the same records either way.
+void ObjectStoreTest::storesWithLargerPagesKeepEverything_data()
+{
+    QTest::addColumn<QString>("elsewhere");
+    QTest::addColumn<int>("pageSize");
+    QTest::newRow("alone") << QString() << 2048;
+    QTest::newRow("open in another program") << QStringLiteral("open") << 2048;
+    QTest::newRow("read by another program just then") << QStringLiteral("reading") << 4096;
+}
+
+void ObjectStoreTest::storesWithLargerPagesKeepEverything()
+{
+    QFETCH(QString, elsewhere);
+    QFETCH(int, pageSize);
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts << QStringLiteral("clip %1 ").arg(i).repeated(1 + i % 40);
+    QVERIFY(!test::insertClips(m_controller->viewContext(), texts));
+    m_controller->viewContext().fetchClips().value().at(7)->setPosition(400);
+    VERIFY_SAVED(m_controller->viewContext().save());
+    const QStringList before = clipDump(m_controller->viewContext());
+    const qint64 token = m_controller->viewContext().changesSince(Entity::Clip, 0).value().constLast().token;
+    m_controller.reset();
+
+    const QString path = m_dir->path() + QStringLiteral("/clips.sqlite");
+    auto other = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadWrite).value();
+    QVERIFY(!other->exec("PRAGMA journal_mode = DELETE; PRAGMA page_size = 4096; VACUUM; PRAGMA journal_mode = WAL"));
+    QCOMPARE(other->integer("PRAGMA page_size").value(), 4096);
+    if (elsewhere.isEmpty())
+        other.reset();
+    std::optional<sqlite::ReadTransaction> reading;
+    if (elsewhere == QLatin1StringView("reading")) {
+        reading.emplace(*other);
+        QCOMPARE(other->integer("SELECT count(*) FROM Clip").value(), 300);
+    }
+
+    m_controller = std::make_unique<PersistenceController>(m_dir->path());
+    ObjectContext &context = m_controller->viewContext();
+    QCOMPARE(clipDump(context), before);
+    QCOMPARE(context.changesSince(Entity::Clip, 0).value().constLast().token, token);
+    reading.reset();
+    auto pages = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadOnly).value();
+    QCOMPARE(pages->integer("PRAGMA page_size").value(), qint64(pageSize));
+    pages.reset();
+
+    QVERIFY(!test::insertClips(context, {QStringLiteral("after")}));
+    if (other) {
+        QCOMPARE(other->integer("SELECT count(*) FROM Clip").value(), 301);
+        QVERIFY(!other->exec("UPDATE Clip SET content = 'theirs' WHERE content = 'after'"));
+        other.reset();
+    }
+    const QStringList after = clipDump(*m_controller->newBackgroundContext());
+    QCOMPARE(after.size(), 301);
+    auto reopened = reopen();
+    QCOMPARE(clipDump(reopened->viewContext()), after);
+}
 
 // A kept private context, refreshed after others saved, holds what a fresh one reads.
 void ObjectStoreTest::refreshCatchesUpWithOtherSaves_data()
