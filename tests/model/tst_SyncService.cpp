@@ -334,6 +334,7 @@ INSERT INTO sync_records VALUES ('r2', '[["_deleted",true,"0000000000000006-0000
             QVERIFY(!reader.save(*loaded.value(), {}, {}));
             QCOMPARE(connection.integer("SELECT count(*) FROM pragma_table_list WHERE name = 'sync_records' AND wr = 1").value(), 1);
             QCOMPARE(connection.integer("SELECT count(*) FROM sync_meta WHERE value LIKE '%cursors%' AND key = 'state'").value(), 0);
+            QCOMPARE(connection.integer("SELECT count(*) FROM sync_meta WHERE value LIKE '%sealed%' AND key = 'state'").value(), 0);
         } else {
             SqliteSyncStateStore writer(connection);
             QVERIFY(!writer.save(saved, {QStringLiteral("r1"), QStringLiteral("r2")}, {}));
@@ -346,6 +347,15 @@ INSERT INTO sync_records VALUES ('r2', '[["_deleted",true,"0000000000000006-0000
         const qint64 changes = connection.integer("SELECT total_changes()").value();
         QVERIFY(!reader.save(*loaded.value(), {}, {}));
         QCOMPARE(connection.integer("SELECT total_changes()").value(), changes);
+        // A segment compacted away, and one sealed since, read back so.
+        SyncState compacted = *loaded.value();
+        std::erase(compacted.sealedSegments, 12);
+        compacted.segmentBytes.erase(12);
+        compacted.sealedSegments.push_back(40);
+        QVERIFY(!reader.save(compacted, {}, {}));
+        const auto again = SqliteSyncStateStore(connection).load();
+        QVERIFY(again.ok() && again.value());
+        compareStates(*again.value(), compacted);
     }
 
 private:
