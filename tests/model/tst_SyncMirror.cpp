@@ -156,6 +156,27 @@ private slots:
                             [](const Revision &r) { return r.value == QLatin1String("by A"); }));
     }
 
+    // B's clock is 20 minutes fast: its lines wait on A, also once B has written more files
+    // after them, and come in when A's clock reaches them.
+    void linesThatWaitedComeInOnceTheClockReachesThem()
+    {
+        Device a(*m_target, m_time);
+        Device b(*m_target, m_time, 20 * 60'000);
+        Device c(*m_target, m_time); // a third device, so that A alone does not stop B
+        QVERIFY(c.sync().ok);
+        b.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("first")));
+        QVERIFY(b.sync().ok);
+        QVERIFY(a.sync().ok);
+        QVERIFY(a.local.records().isEmpty());
+        b.local.put(snippet(QStringLiteral("s2"), 1, QStringLiteral("second")));
+        QVERIFY(b.sync().ok);
+        QVERIFY(a.sync().ok);
+        m_time += 15 * 60'000;
+        QVERIFY(a.sync().ok);
+        QCOMPARE(a.content(QStringLiteral("s1")), QStringLiteral("first"));
+        QCOMPARE(a.content(QStringLiteral("s2")), QStringLiteral("second"));
+    }
+
     // An edit made offline goes out late but keeps the clock of its save: a later edit of
     // another device still wins, on both, whichever field; the offline values are kept.
     void editMadeOfflineLosesToALaterEdit_data()

@@ -530,7 +530,8 @@ std::optional<Snapshot> ContainerMirror::coveringSnapshot(const QString &device,
                    report);
             continue;
         }
-        if (const Hlc newest = newestStamp(snapshot->state); isAhead(newest)) {
+        // The snapshot's own clock counts too: merged, it moves ours.
+        if (const Hlc newest = std::max(newestStamp(snapshot->state), snapshot->hlc); isAhead(newest)) {
             report.warnings.append(aheadWarning(device, newest));
             return std::nullopt;
         }
@@ -689,18 +690,21 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
     }
     const ReadResult read = readLines(data, skip, device);
     // A line stamped too far ahead waits for our clock; the lines after it are read all the
-    // same, and the cursor stays before it so that it is read again.
+    // same, and the cursor stays before it so that it is read again. Only the lines before it
+    // count as merged: were the device's contiguous mark to pass it, a later segment would keep
+    // it from being read again.
     size_t kept = read.lines.size();
     std::int64_t lastSeq = cursor.lastSeq;
     for (size_t i = 0; i < read.lines.size(); ++i) {
         const SyncLine &line = read.lines[i];
-        lastSeq = std::max(lastSeq, line.seq);
         if (isAhead(line.hlc)) {
             if (kept == read.lines.size())
                 report.warnings.append(aheadWarning(device, line.hlc));
             kept = std::min(kept, i);
             continue;
         }
+        if (kept == read.lines.size())
+            lastSeq = std::max(lastSeq, line.seq);
         batch.lines.push_back(line);
     }
     cursor.lastSeq = lastSeq;
