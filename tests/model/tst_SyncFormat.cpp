@@ -229,9 +229,42 @@ private slots:
     {
         const DeviceInfo info{1, deviceA, QStringLiteral("nonce")};
         QCOMPARE(decodeDeviceInfo(encodeDeviceInfo(info)), std::optional<DeviceInfo>(info));
+        QVERIFY(!encodeDeviceInfo(info).contains("clocksAhead")); // the same bytes as before when nothing is off
+        const DeviceInfo reporting{1, deviceA, QStringLiteral("nonce"), {{deviceB, 172'800'000, Hlc{1'766'232'000'000, 3}}}};
+        QCOMPARE(decodeDeviceInfo(encodeDeviceInfo(reporting)), std::optional<DeviceInfo>(reporting));
         QCOMPARE(decodeDeviceInfo(R"({"format":2,"device":"0A1B2C3D-0000-4000-8000-00000000000A","nonce":"n"})")->format, 2);
         for (const char *bad : {"", "{}", "[]", R"({"format":"1","device":"x"})", R"({"format":1,"device":".."})"})
             QVERIFY2(!decodeDeviceInfo(bad), bad);
+    }
+
+    // Reports are another device's word: what is not a report is left out, the rest of the file
+    // still counts.
+    void clockReportsAreReadDefensively()
+    {
+        const QByteArray stamp = "\"0001766232000000-00000\"";
+        const auto reportsIn = [](const QByteArray &entries) {
+            const auto info = decodeDeviceInfo(R"({"format":1,"device":"0A1B2C3D-0000-4000-8000-00000000000A","nonce":"n","clocksAhead":)"
+                                               + entries + "}");
+            return info ? int(info->clocksAhead.size()) : -1;
+        };
+        const QByteArray good = "{\"device\":\"0A1B2C3D-0000-4000-8000-00000000000B\",\"ms\":172800000,\"stamp\":" + stamp + "}";
+        QCOMPARE(reportsIn("[" + good + "]"), 1);
+        QCOMPARE(reportsIn("[" + good + "," + good + "]"), 1); // one per device
+        for (const QByteArray &bad : {QByteArray("{\"device\":\"..\",\"ms\":1000,\"stamp\":" + stamp + "}"),
+                                      QByteArray("{\"device\":\"0A1B2C3D-0000-4000-8000-00000000000A\",\"ms\":1000,\"stamp\":" + stamp + "}"),
+                                      QByteArray("{\"device\":\"0A1B2C3D-0000-4000-8000-00000000000B\",\"ms\":-5,\"stamp\":" + stamp + "}"),
+                                      QByteArray("{\"device\":\"0A1B2C3D-0000-4000-8000-00000000000B\",\"ms\":1e300,\"stamp\":" + stamp + "}"),
+                                      QByteArray("{\"device\":\"0A1B2C3D-0000-4000-8000-00000000000B\",\"ms\":\"1000\",\"stamp\":" + stamp + "}"),
+                                      QByteArray("{\"device\":\"0A1B2C3D-0000-4000-8000-00000000000B\",\"ms\":1000,\"stamp\":\"soon\"}"),
+                                      QByteArray("7")})
+            QVERIFY2(reportsIn("[" + bad + "]") == 0, bad.constData());
+        QCOMPARE(reportsIn("\"all\""), 0);
+        QByteArray many = "[";
+        for (int i = 0; i < 200; ++i)
+            many += QStringLiteral("{\"device\":\"0A1B2C3D-0000-4000-8000-%1\",\"ms\":1000,\"stamp\":").arg(i, 12, 10, QLatin1Char('0')).toLatin1()
+                    + stamp + "},";
+        many.chop(1);
+        QCOMPARE(reportsIn(many + "]"), layout::maxClockReports);
     }
 
     void clonedProfileNeedsANewIdentity_data()

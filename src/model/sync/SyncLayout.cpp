@@ -1,9 +1,12 @@
 #include "model/sync/SyncLayout.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace kestrova::sync {
 
@@ -61,24 +64,61 @@ bool isTemporaryName(const QString &name)
 
 } // namespace layout
 
+namespace {
+
+const QString clocksAheadKey = QStringLiteral("clocksAhead");
+// No clock is a century off; a larger figure is not a reading.
+constexpr double maxReportedMs = 100.0 * 365 * 24 * 3600 * 1000;
+
+std::vector<ClockReport> decodeClockReports(const QJsonValue &value, const QString &reporter)
+{
+    std::vector<ClockReport> reports;
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue &entry : array) {
+        if (reports.size() >= layout::maxClockReports)
+            break;
+        const QJsonObject object = entry.toObject();
+        const QString device = object.value(QStringLiteral("device")).toString();
+        const double ms = object.value(QStringLiteral("ms")).toDouble(-1);
+        const auto stamp = Hlc::fromText(object.value(QStringLiteral("stamp")).toString());
+        const bool known = std::any_of(reports.cbegin(), reports.cend(), [&](const ClockReport &r) { return r.device == device; });
+        if (!layout::isDeviceId(device) || device == reporter || known || !(ms > 0 && ms <= maxReportedMs) || !stamp)
+            continue;
+        reports.push_back({device, static_cast<std::int64_t>(ms), *stamp});
+    }
+    return reports;
+}
+
+} // namespace
+
 QByteArray encodeDeviceInfo(const DeviceInfo &info)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("format"), info.format},
-                                     {QStringLiteral("device"), info.device},
-                                     {QStringLiteral("nonce"), info.nonce}})
-               .toJson(QJsonDocument::Compact)
-           + '\n';
+    QJsonObject object{{QStringLiteral("format"), info.format},
+                       {QStringLiteral("device"), info.device},
+                       {QStringLiteral("nonce"), info.nonce}};
+    if (!info.clocksAhead.empty()) {
+        QJsonArray reports;
+        for (const ClockReport &report : info.clocksAhead)
+            reports.append(QJsonObject{{QStringLiteral("device"), report.device},
+                                       {QStringLiteral("ms"), double(report.aheadMs)},
+                                       {QStringLiteral("stamp"), report.stamp.toText()}});
+        object.insert(clocksAheadKey, reports);
+    }
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
 std::optional<DeviceInfo> decodeDeviceInfo(const QByteArray &data)
 {
+    if (data.size() > layout::maxDeviceFileBytes)
+        return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(data);
     const QJsonObject object = document.object();
     const QJsonValue format = object.value(QStringLiteral("format"));
     DeviceInfo info{format.toInt(0), object.value(QStringLiteral("device")).toString(),
-                    object.value(QStringLiteral("nonce")).toString()};
+                    object.value(QStringLiteral("nonce")).toString(), {}};
     if (!document.isObject() || !format.isDouble() || info.format < 1 || !layout::isDeviceId(info.device))
         return std::nullopt;
+    info.clocksAhead = decodeClockReports(object.value(clocksAheadKey), info.device);
     return info;
 }
 

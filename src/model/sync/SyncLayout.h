@@ -26,6 +26,9 @@ constexpr qint64 snapshotAfterMs = qint64(24) * 3600 * 1000;
 constexpr int keptSnapshots = 2;
 // Largest remote file we read whole (segments are far smaller; a bigger one is not ours).
 constexpr qsizetype maxRemoteFileBytes = 64 * 1024 * 1024;
+// Largest device.json we read, and the most clock reports we take from one.
+constexpr qsizetype maxDeviceFileBytes = 64 * 1024;
+constexpr int maxClockReports = 64;
 
 QString devicesDir(const QString &container);
 QString deviceDir(const QString &container, const QString &device);
@@ -47,13 +50,28 @@ bool isTemporaryName(const QString &name);
 
 } // namespace layout
 
-// device.json: which format the folder is written in, whose it is, and a random nonce that
-// tells two profiles claiming the same device id apart.
+// What a device saw of another device's clock: a change of that device stamped `stamp` was
+// `aheadMs` ahead of this device's clock when it was read. Stamps are never later than their
+// writer's clock (but for the lead a clock may take from others) and delivery only adds
+// delay, so the other clock was at least that far ahead.
+struct ClockReport
+{
+    QString device;
+    std::int64_t aheadMs = 0;
+    Hlc stamp;
+
+    bool operator==(const ClockReport &) const = default;
+};
+
+// device.json: which format the folder is written in, whose it is, a random nonce that tells
+// two profiles claiming the same device id apart, and the devices whose changes wait here
+// because their clocks run far ahead of this one.
 struct DeviceInfo
 {
     int format = layout::formatVersion;
     QString device;
     QString nonce;
+    std::vector<ClockReport> clocksAhead = {};
 
     bool operator==(const DeviceInfo &) const = default;
 };
