@@ -19,12 +19,13 @@ namespace {
 // file-sync engine keeps one per machine) and its mirror.
 struct Device
 {
-    Device(Entity entity, int index, std::int64_t &globalTime, std::int64_t clockSkew)
+    Device(Entity entity, int index, std::int64_t &globalTime, std::int64_t clockSkew, bool targetClock)
         : skew(clockSkew)
         , local([&globalTime, this] { return globalTime + this->skew; }, [&globalTime] { return globalTime; })
         , mirror(entity, local, state, view, QStringLiteral("machine-%1").arg(index))
     {
-        view.setClock([&globalTime] { return globalTime; }); // files are dated by the right time
+        if (targetClock)
+            view.setClock([&globalTime] { return globalTime; }); // files are dated by the right time
     }
 
     std::int64_t skew; // how far the computer's clock is off; the user may set it
@@ -33,6 +34,7 @@ struct Device
     MemoryTransport view;
     ContainerMirror mirror;
     bool offline = false; // neither syncs nor exchanges files with the others
+    QString lastError;    // what its last cycle said went wrong
 };
 
 // A write the user made, with the stamp every device must order it by.
@@ -45,7 +47,9 @@ struct UserWrite
 class Simulation
 {
 public:
-    Simulation(Entity entity, quint32 seed, int devices, ContainerMirror::Limits limits = {})
+    // Without a target clock the files are dated by each writer's own clock, as on a folder that
+    // a file-sync program keeps (it carries the dates along).
+    Simulation(Entity entity, quint32 seed, int devices, ContainerMirror::Limits limits = {}, bool targetClock = true)
         : m_entity(entity)
         , m_random(seed)
     {
@@ -53,7 +57,7 @@ public:
             // Skewed clocks, one of them nine minutes fast: as far ahead as a clock may run
             // before its writes wait for the others' clocks.
             const std::int64_t skew = i == 1 ? 9 * 60'000 : static_cast<std::int64_t>(m_random.bounded(60'000)) - 30'000;
-            m_devices.push_back(std::make_unique<Device>(entity, i, m_time, skew));
+            m_devices.push_back(std::make_unique<Device>(entity, i, m_time, skew, targetClock));
             m_devices.back()->mirror.setLimits(limits);
             m_devices.back()->mirror.runCycle(); // its id, for the stamps of its writes
         }
@@ -127,22 +131,51 @@ public:
         return lost;
     }
 
+    // Once every file reached every device: whether they disagree, lost a write or, for the
+    // history, put clips recorded after the clock was set below earlier ones.
+    QString wrongAfterSettling()
+    {
+        if (!settle())
+            return QStringLiteral("the devices disagree:\n") + dumps();
+        return lostWrites() + (m_entity == Entity::Clip ? clipsOutOfOrder() : QString());
+    }
+
     QString dumps() const
     {
         QString text;
         for (const auto &device : m_devices)
-            text += QStringLiteral("--- %1\n%2").arg(device->mirror.deviceId(), device->local.canonicalDump());
+            text += QStringLiteral("--- %1 %3\n%2").arg(device->mirror.deviceId(), device->local.canonicalDump(), device->lastError);
         return text;
     }
 
     const Device &device(int i) const { return *m_devices[static_cast<size_t>(i)]; }
+
+    // Each device saves something, then a few cycles go by with every file reaching every device.
+    void exchange(int rounds)
+    {
+        for (auto &device : m_devices) {
+            const qint64 before = device->local.token();
+            for (int tries = 0; tries < 10 && device->local.token() == before; ++tries)
+                userEdit(*device); // a drag to where it was saves nothing
+        }
+        for (int round = 0; round < rounds; ++round) {
+            pass(1000);
+            for (auto &device : m_devices)
+                cycle(*device);
+            for (auto &from : m_devices) {
+                for (auto &to : m_devices)
+                    copyOwnFiles(*from, *to, false);
+            }
+        }
+    }
     // What the cycles said went wrong.
     const QSet<QString> &errors() const { return m_errors; }
 
     void pass(std::int64_t ms) { m_time += ms; }
 
-    // The user's clock runs that far fast from now on, and the program is left running.
-    void setFast(int i, std::int64_t by)
+    // The user's clock runs that far fast (slow when negative) from now on, and the program is
+    // left running.
+    void setClockOff(int i, std::int64_t by)
     {
         m_fast = m_devices[static_cast<size_t>(i)].get();
         m_fastSkew = m_fast->skew;
@@ -152,9 +185,11 @@ public:
 
     // The user sets the clock right and the program syncs. What the device changed while its
     // clock was fast goes out then, stamped by the set clock (after what the device saw or wrote
-    // before, within the lead); returns the writes stamped otherwise.
+    // before, within the lead); returns the writes stamped otherwise. A clock that ran slow
+    // leaves its changes with the stamps they got.
     QString setRight()
     {
+        const bool slow = m_fast->skew < m_fastSkew;
         Device &device = *std::exchange(m_fast, nullptr);
         device.skew = m_fastSkew;
         const std::int64_t wall = m_time + device.skew;
@@ -167,7 +202,7 @@ public:
             if (!fields || reg == fields->end() || reg->second.stamp.device != device.mirror.deviceId())
                 continue; // a newer write of another device won at once
             const Hlc stamp = reg->second.stamp.hlc;
-            if (stamp.wallMs < wall || stamp.wallMs > wall + HybridLogicalClock::maximumLead)
+            if (!slow && (stamp.wallMs < wall || stamp.wallMs > wall + HybridLogicalClock::maximumLead))
                 wrong += QStringLiteral("%1 %2 stamped %3 at %4\n").arg(id, field).arg(stamp.wallMs).arg(wall);
             noteWrite(id, field, {it.value(), reg->second.stamp});
         }
@@ -208,6 +243,7 @@ private:
     void cycle(Device &device)
     {
         const ContainerMirror::Report report = device.mirror.runCycle();
+        device.lastError = report.error;
         if (!report.ok)
             m_errors.insert(report.error);
         for (const auto &held : report.held)
@@ -407,6 +443,17 @@ class SyncConvergenceTest : public QObject
 {
     Q_OBJECT
 
+    // A row for the library and one for the history for each seed.
+    static void librariesAndHistories(quint32 firstSeed, quint32 endSeed)
+    {
+        QTest::addColumn<int>("entity");
+        QTest::addColumn<quint32>("seed");
+        for (quint32 seed = firstSeed; seed < endSeed; ++seed) {
+            QTest::addRow("library seed %u", seed) << int(Entity::Snippet) << seed;
+            QTest::addRow("history seed %u", seed) << int(Entity::Clip) << seed;
+        }
+    }
+
 private slots:
     void devicesConvergeWhateverTheDelivery_data()
     {
@@ -438,15 +485,7 @@ private slots:
     // pulled ahead, and the devices end with the same records in the same order, each field
     // holding the newest write, where what was changed on the fast computer counts as changed
     // when its clock was set.
-    void aClockDaysFastThenSetRightConverges_data()
-    {
-        QTest::addColumn<int>("entity");
-        QTest::addColumn<quint32>("seed");
-        for (quint32 seed = 200; seed < 210; ++seed) {
-            QTest::addRow("library seed %u", seed) << int(Entity::Snippet) << seed;
-            QTest::addRow("history seed %u", seed) << int(Entity::Clip) << seed;
-        }
-    }
+    void aClockDaysFastThenSetRightConverges_data() { librariesAndHistories(200, 210); }
 
     void aClockDaysFastThenSetRightConverges()
     {
@@ -454,22 +493,87 @@ private slots:
         QFETCH(quint32, seed);
         Simulation simulation(static_cast<Entity>(entity), seed, 3);
         simulation.run(150);
-        simulation.setFast(2, 2 * 86'400'000);
+        simulation.setClockOff(2, 2 * 86'400'000);
         simulation.run(300);
         QVERIFY(simulation.clocksKeptTheirTime());
         QCOMPARE(simulation.setRight(), QString());
         simulation.pass(11 * 60'000);
         simulation.run(150);
-        const bool settled = simulation.settle();
-        if (!settled)
-            qInfo().noquote() << simulation.dumps();
-        QVERIFY(settled);
-        QCOMPARE(simulation.lostWrites(), QString());
-        if (entity == int(Entity::Clip))
-            QCOMPARE(simulation.clipsOutOfOrder(), QString());
+        QCOMPARE(simulation.wrongAfterSettling(), QString());
         QVERIFY2(simulation.errors().contains(QStringLiteral("This computer's clock is 2 days ahead of the sync server's. Set "
                                                              "the clock right to keep syncing; what you change meanwhile goes out then.")),
                  qPrintable(QStringList(simulation.errors().values()).join(QLatin1Char('\n'))));
+    }
+
+    // The same on a folder that gives no clock of its own (a file-sync program carries each
+    // writer's file dates): the other devices report the stamps of its that wait for their
+    // clocks, and within a few cycles the computer stops and says so in one line. What it sent
+    // before goes out again stamped when its clock is set, so nothing it changed with the clock
+    // fast beats the others' later edits.
+    void aClockDaysFastOnAFolderIsNoticedThenSetRight_data()
+    {
+        QTest::addColumn<int>("entity");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<int>("devices");
+        for (quint32 seed = 300; seed < 306; ++seed) {
+            for (int devices : {2, 3}) {
+                QTest::addRow("library seed %u, %d devices", seed, devices) << int(Entity::Snippet) << seed << devices;
+                QTest::addRow("history seed %u, %d devices", seed, devices) << int(Entity::Clip) << seed << devices;
+            }
+        }
+    }
+
+    void aClockDaysFastOnAFolderIsNoticedThenSetRight()
+    {
+        QFETCH(int, entity);
+        QFETCH(quint32, seed);
+        QFETCH(int, devices);
+        Simulation simulation(static_cast<Entity>(entity), seed, devices, {}, false);
+        simulation.run(150);
+        const int fast = devices - 1;
+        simulation.setClockOff(fast, 2 * 86'400'000);
+        simulation.exchange(3);
+        QCOMPARE(simulation.device(fast).lastError,
+                 devices == 2 ? QStringLiteral("This computer's clock is 2 days ahead of the other device's; one of the two clocks "
+                                               "is wrong. Set it right to keep syncing; what you change here meanwhile goes out then.")
+                              : QStringLiteral("This computer's clock is 2 days ahead of the other devices'. Set the clock right to "
+                                               "keep syncing; what you change meanwhile goes out then."));
+        for (int i = 0; i < fast; ++i)
+            QCOMPARE(simulation.device(i).lastError, QString());
+        simulation.run(300);
+        QVERIFY(simulation.clocksKeptTheirTime());
+        QCOMPARE(simulation.setRight(), QString());
+        simulation.pass(11 * 60'000);
+        simulation.run(150);
+        QCOMPARE(simulation.wrongAfterSettling(), QString());
+        for (int i = 0; i < devices; ++i)
+            QCOMPARE(simulation.device(i).lastError, QString());
+    }
+
+    // A clock two days slow among three devices: the others' changes wait on it, and it says
+    // that its clock is behind theirs until it is set right; then the devices converge.
+    void aClockDaysSlowOnAFolderSaysSoInOneLine_data() { librariesAndHistories(400, 404); }
+
+    void aClockDaysSlowOnAFolderSaysSoInOneLine()
+    {
+        QFETCH(int, entity);
+        QFETCH(quint32, seed);
+        Simulation simulation(static_cast<Entity>(entity), seed, 3, {}, false);
+        simulation.run(150);
+        simulation.setClockOff(0, -2 * 86'400'000);
+        simulation.exchange(3);
+        QCOMPARE(simulation.device(0).lastError,
+                 QStringLiteral("This computer's clock is 2 days behind the other devices'. Set the clock right to keep syncing; "
+                                "what you change meanwhile goes out then."));
+        QCOMPARE(simulation.device(1).lastError, QString());
+        QCOMPARE(simulation.device(2).lastError, QString());
+        simulation.run(150);
+        simulation.setRight();
+        simulation.pass(11 * 60'000);
+        simulation.run(150);
+        QCOMPARE(simulation.wrongAfterSettling(), QString());
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(simulation.device(i).lastError, QString());
     }
 
     // Small segments and early snapshots: compaction deletes files while others still read them.

@@ -1,4 +1,5 @@
 #include "model/HybridLogicalClock.h"
+#include "model/sync/ClockSkew.h"
 #include "model/sync/Hlc.h"
 #include "model/sync/RegisterJson.h"
 #include "model/sync/Snapshot.h"
@@ -265,6 +266,46 @@ private slots:
                     + stamp + "},";
         many.chop(1);
         QCOMPARE(reportsIn(many + "]"), layout::maxClockReports);
+    }
+
+    // The reference is the lower median of the clocks: a clock ahead of it (or, with three
+    // devices or more, behind it) by more than a clock may lead is off.
+    void peerClockVerdictFollowsTheMedian_data()
+    {
+        QTest::addColumn<int>("devices");
+        QTest::addColumn<QList<qint64>>("aheadOfOthers");
+        QTest::addColumn<QList<qint64>>("othersAhead");
+        QTest::addColumn<QString>("problem");
+        constexpr qint64 day = 86'400'000;
+        const QString aheadOfAll = QStringLiteral("This computer's clock is 2 days ahead of the other devices'. Set the clock "
+                                                  "right to keep syncing; what you change meanwhile goes out then.");
+        QTest::newRow("alone") << 1 << QList<qint64>{} << QList<qint64>{} << QString();
+        QTest::newRow("two, ahead") << 2 << QList<qint64>{2 * day} << QList<qint64>{}
+                                    << QStringLiteral("This computer's clock is 2 days ahead of the other device's; one of the two "
+                                                      "clocks is wrong. Set it right to keep syncing; what you change here "
+                                                      "meanwhile goes out then.");
+        QTest::newRow("two, behind") << 2 << QList<qint64>{} << QList<qint64>{2 * day} << QString();
+        QTest::newRow("three, one says ahead") << 3 << QList<qint64>{2 * day} << QList<qint64>{} << QString();
+        QTest::newRow("three, both say ahead") << 3 << QList<qint64>{2 * day, 3 * day} << QList<qint64>{} << aheadOfAll;
+        QTest::newRow("three, within the lead") << 3 << QList<qint64>{9 * 60'000, 2 * day} << QList<qint64>{} << QString();
+        QTest::newRow("three, both ahead of it") << 3 << QList<qint64>{} << QList<qint64>{2 * day, 5 * day}
+                                                 << QStringLiteral("This computer's clock is 2 days behind the other devices'. "
+                                                                   "Set the clock right to keep syncing; what you change "
+                                                                   "meanwhile goes out then.");
+        QTest::newRow("three, one ahead of it") << 3 << QList<qint64>{} << QList<qint64>{2 * day} << QString();
+        QTest::newRow("four, two say ahead") << 4 << QList<qint64>{2 * day, 2 * day} << QList<qint64>{} << aheadOfAll;
+        QTest::newRow("four, two ahead of it") << 4 << QList<qint64>{} << QList<qint64>{2 * day, 2 * day} << QString();
+    }
+
+    void peerClockVerdictFollowsTheMedian()
+    {
+        QFETCH(int, devices);
+        QFETCH(QList<qint64>, aheadOfOthers);
+        QFETCH(QList<qint64>, othersAhead);
+        QFETCH(QString, problem);
+        const auto verdict = peerClockVerdict(devices, {aheadOfOthers.cbegin(), aheadOfOthers.cend()},
+                                              {othersAhead.cbegin(), othersAhead.cend()});
+        QCOMPARE(verdict ? peerClockProblem(*verdict) : QString(), problem);
     }
 
     void clonedProfileNeedsANewIdentity_data()

@@ -186,6 +186,19 @@ void ContainerMirror::runSteps(Report &report)
     checkOwnFolder(report);
     if (!report.ok || !clockAgrees(report))
         return;
+    auto devices = m_transport.list(layout::devicesDir(containerName(m_entity)));
+    if (!devices) {
+        report.ok = false;
+        report.error = devices.error().message;
+        return;
+    }
+    if (!peersAgree(devices.value(), report))
+        return;
+    if (m_checkOwnStamps) {
+        if (!restampFastChanges(report))
+            return;
+        m_checkOwnStamps = false;
+    }
     auto local = m_local.read(m_state.localToken);
     if (!local) {
         report.ok = false;
@@ -195,7 +208,7 @@ void ContainerMirror::runSteps(Report &report)
     QSet<QString> overruled;
     if (m_state.bootstrapped)
         overruled = absorb(local.value(), true, report);
-    if (!report.ok || !import(local.value(), overruled, report) || report.retry)
+    if (!report.ok || !import(local.value(), overruled, devices.value(), report) || report.retry)
         return;
     if (!m_state.bootstrapped && !finishBootstrap(local.value(), report))
         return;
@@ -241,13 +254,20 @@ void ContainerMirror::checkOwnFolder(Report &report)
             (void)m_transport.remove(joined(ownDir(), entry.name));
         } else if (entry.name == QLatin1String(layout::deviceFileName)) {
             hasDeviceFile = true;
-            auto data = m_transport.read(joined(ownDir(), entry.name), 0, 64 * 1024);
+            auto data = m_transport.read(joined(ownDir(), entry.name), 0, layout::maxDeviceFileBytes);
             if (data)
                 remote = decodeDeviceInfo(data.value());
         } else if (auto first = layout::segmentFirstSeq(entry.name)) {
             highest = std::max(highest, *first);
         }
     }
+    if (!m_reportsKnown && remote && remote->device == m_state.identity.device) {
+        // What this device reported before it stopped still holds until it reads anew.
+        for (const ClockReport &known : remote->clocksAhead)
+            m_reports.emplace(known.device, known);
+        m_published = remote->clocksAhead;
+    }
+    m_reportsKnown = true;
     if (needsNewIdentity(m_state.identity, m_machine, remote, highest)) {
         renewIdentity();
         return;
@@ -274,6 +294,7 @@ bool ContainerMirror::clockAgrees(Report &report)
         if (!reading)
             return true;
         m_clock = reading.value();
+        m_checkOwnStamps = true;
     }
     const QString problem = clockProblem(m_clock->offsetMs);
     if (problem.isEmpty())
@@ -288,13 +309,14 @@ SyncResult<ClockReading> ContainerMirror::readTargetClock()
     // The device file is ours to write at any time; the date the target gives it is the
     // target's clock (a server's), or ours on a local disk, which tells nothing but is no harm.
     const QString name = QString::fromLatin1(layout::deviceFileName);
-    const DeviceInfo info{layout::formatVersion, m_state.identity.device, m_state.identity.nonce};
+    const DeviceInfo info = ownInfo();
     const std::int64_t before = m_local.wallMs();
     if (auto failure = m_transport.write(joined(ownDir(), name), encodeDeviceInfo(info)))
         return *failure;
     const std::int64_t after = m_local.wallMs();
     const std::int64_t steady = m_local.steadyMs();
     m_state.publishedDevice = true;
+    m_published = info.clocksAhead;
     auto entries = m_transport.list(ownDir());
     if (!entries)
         return entries.error();
@@ -304,6 +326,183 @@ SyncResult<ClockReading> ContainerMirror::readTargetClock()
             dated = entry.modifiedMs;
     }
     return readingOf(before, after, steady, dated);
+}
+
+DeviceInfo ContainerMirror::ownInfo() const
+{
+    DeviceInfo info{layout::formatVersion, m_state.identity.device, m_state.identity.nonce, {}};
+    for (const auto &[device, report] : m_reports)
+        info.clocksAhead.push_back(report);
+    return info;
+}
+
+SyncFailure ContainerMirror::publishDevice()
+{
+    const DeviceInfo info = ownInfo();
+    if (m_state.publishedDevice && info.clocksAhead == m_published)
+        return std::nullopt; // an idle cycle writes nothing
+    if (auto failure = m_transport.write(joined(ownDir(), QString::fromLatin1(layout::deviceFileName)), encodeDeviceInfo(info)))
+        return failure;
+    m_state.publishedDevice = true;
+    m_published = info.clocksAhead;
+    return std::nullopt;
+}
+
+bool ContainerMirror::peersAgree(const std::vector<RemoteEntry> &devices, Report &report)
+{
+    // A folder on a local disk gives no clock of its own: a clock far off shows only in what
+    // the devices see of each other's stamps. A stamp of ours reported ahead, but further
+    // ahead of our clock than a clock may run, is from before our clock was set back.
+    const QString &me = m_state.identity.device;
+    const std::int64_t now = m_local.wallMs();
+    const std::int64_t limit = now + HybridLogicalClock::maximumLead;
+    m_peers.clear();
+    std::vector<std::int64_t> aheadOfOthers;
+    for (const RemoteEntry &entry : devices) {
+        if (!entry.isDir || !layout::isDeviceId(entry.name) || entry.name == me)
+            continue;
+        const QString path = joined(layout::deviceDir(containerName(m_entity), entry.name), QString::fromLatin1(layout::deviceFileName));
+        auto data = m_transport.read(path, 0, layout::maxDeviceFileBytes);
+        const auto info = data ? decodeDeviceInfo(data.value()) : std::nullopt;
+        if (!info || info->device != entry.name)
+            continue;
+        m_peers.insert(entry.name, *info);
+        for (const ClockReport &seen : info->clocksAhead) {
+            if (seen.device == me && seen.stamp.wallMs <= limit)
+                aheadOfOthers.push_back(seen.aheadMs);
+        }
+    }
+    // Our clock reached what waited here (it ran slow and was set, or time passed): it applies.
+    std::erase_if(m_reports, [&](const auto &entry) { return entry.second.stamp.wallMs <= limit; });
+    std::vector<std::int64_t> othersAhead;
+    for (const auto &[device, seen] : m_reports) {
+        if (m_peers.contains(device))
+            othersAhead.push_back(seen.aheadMs);
+    }
+    if (m_state.publishedDevice) {
+        if (auto failure = publishDevice())
+            report.warnings.append(failure->message); // the target takes no writes: the upload says so
+    }
+    const auto verdict = peerClockVerdict(int(m_peers.size()) + 1, std::move(aheadOfOthers), std::move(othersAhead));
+    if (!verdict)
+        return true;
+    report.ok = false;
+    report.error = peerClockProblem(*verdict);
+    return false;
+}
+
+void ContainerMirror::noteWaiting(const Report &report)
+{
+    const std::int64_t now = m_local.wallMs();
+    for (const QString &device : std::as_const(m_readDevices)) {
+        const auto waiting = m_waiting.constFind(device);
+        if (waiting == m_waiting.cend()) {
+            if (!report.more) // a cycle that read only part may not have reached what waits
+                m_reports.erase(device);
+            continue;
+        }
+        const std::int64_t lead = waiting->wallMs - now;
+        const auto known = m_reports.find(device);
+        if (known == m_reports.end() || changedMaterially(known->second.aheadMs, lead))
+            m_reports[device] = {device, lead, *waiting};
+    }
+}
+
+std::set<Hlc> ContainerMirror::fastStampsInOwnSegments(std::int64_t limit, std::map<std::int64_t, QByteArray> &files)
+{
+    std::set<Hlc> stamps;
+    QSet<std::int64_t> unsent;
+    for (const auto &[seq, line] : m_state.outbox)
+        unsent.insert(line.segment);
+    for (const std::int64_t segment : m_state.sealedSegments) {
+        if (unsent.contains(segment))
+            continue; // goes out whole from the outbox
+        auto data = m_transport.read(joined(ownDir(), layout::segmentName(segment)), 0, layout::maxRemoteFileBytes);
+        if (!data)
+            continue;
+        bool fast = false;
+        for (const SyncLine &line : readLines(data.value(), 0, m_state.identity.device).lines) {
+            if (line.hlc.wallMs > limit) {
+                stamps.insert(line.hlc);
+                fast = true;
+            }
+        }
+        if (fast)
+            files.emplace(segment, std::move(data).value());
+    }
+    return stamps;
+}
+
+bool ContainerMirror::restampFastChanges(Report &report)
+{
+    // Changes stamped by a clock that ran fast wait on every other device and, once their
+    // clocks reach the stamps, beat every edit made meanwhile. Now that this clock runs right
+    // they are stamped anew, as made now (like the changes saved while it ran fast), on the
+    // target, in the outbox and here alike. The others held them back, so they take the new
+    // stamps as if nothing had waited.
+    const QString &me = m_state.identity.device;
+    const std::int64_t limit = m_local.wallMs() + HybridLogicalClock::maximumLead;
+    std::set<Hlc> stamps;
+    for (const RecordFields &fields : m_state.shadow.records()) {
+        for (const auto &[field, reg] : fields) {
+            if (reg.stamp.device == me && reg.stamp.hlc.wallMs > limit)
+                stamps.insert(reg.stamp.hlc);
+        }
+    }
+    if (stamps.empty())
+        return true;
+    std::map<std::int64_t, QByteArray> files;
+    stamps.merge(fastStampsInOwnSegments(limit, files));
+    std::map<Hlc, Hlc> renewed;
+    for (const Hlc &stamp : stamps)
+        renewed.emplace(stamp, m_local.now());
+    const auto restamped = [&](const QByteArrayView bytes, std::optional<SyncLine> line) -> QByteArray {
+        const auto found = line ? renewed.find(line->hlc) : renewed.end();
+        if (found == renewed.end())
+            return bytes.toByteArray(); // the lines before keep their bytes: readers' cursors rest on them
+        line->hlc = found->second;
+        return encodeLine(*line);
+    };
+    for (auto &[segment, data] : files) {
+        const ReadResult read = readLines(data, 0, me);
+        QByteArray rewritten;
+        qsizetype start = 0;
+        for (size_t i = 0; i < read.lines.size(); ++i) {
+            rewritten += restamped(QByteArrayView(data).sliced(start, read.lineEnds[i] - start), read.lines[i]);
+            start = read.lineEnds[i];
+        }
+        if (auto failure = m_transport.write(joined(ownDir(), layout::segmentName(segment)), rewritten)) {
+            report.ok = false;
+            report.error = failure->message;
+            return false;
+        }
+        m_state.segmentBytes[segment] = rewritten.size();
+    }
+    for (auto &[seq, line] : m_state.outbox)
+        line.bytes = restamped(line.bytes, decodeLine(QByteArrayView(line.bytes).chopped(1)));
+    QSet<QString> dirty;
+    QHash<QString, RecordFields> records = std::move(m_state.shadow).takeRecords();
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        for (auto &[field, reg] : *it) {
+            if (const auto found = renewed.find(reg.stamp.hlc); reg.stamp.device == me && found != renewed.end()) {
+                reg.stamp.hlc = found->second;
+                dirty.insert(it.key());
+            }
+        }
+    }
+    m_state.shadow.adopt(std::move(records));
+    // A snapshot taken meanwhile carries the old stamps (and sorts after every later one): it
+    // goes, and a new one is written at the end of the cycle.
+    for (auto it = m_state.ownSnapshots.begin(); it != m_state.ownSnapshots.end();) {
+        const auto clock = layout::snapshotClock(it->name);
+        if (!clock || clock->wallMs <= limit || m_transport.remove(joined(ownDir(), it->name))) {
+            ++it;
+            continue;
+        }
+        it = m_state.ownSnapshots.erase(it);
+        m_snapshotDue = true;
+    }
+    return saveState(report, dirty);
 }
 
 QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Report &report)
@@ -384,19 +583,14 @@ QSet<QString> ContainerMirror::restoredRecords(const LocalRead &local) const
     return restored;
 }
 
-bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, Report &report)
+bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, const std::vector<RemoteEntry> &devices,
+                             Report &report)
 {
-    const QString devicesDir = layout::devicesDir(containerName(m_entity));
-    auto entries = m_transport.list(devicesDir);
-    if (!entries) {
-        report.ok = false;
-        report.error = entries.error().message;
-        return false;
-    }
     std::vector<Revision> revisions;
     bool placesChanged = false;
-    const std::vector<RemoteEntry> &devices = entries.value();
     forgetVanishedDevices(devices);
+    m_waiting.clear();
+    m_readDevices.clear();
     m_filesRead = 0;
     m_bytesRead = 0;
     int done = 0;
@@ -408,6 +602,7 @@ bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, Repo
     }
     if (!m_seen.isNull())
         m_local.observe(m_seen);
+    noteWaiting(report);
     if (touched.isEmpty() && !placesChanged)
         return saveState(report, {}, revisions); // remote writes that all lost are still kept
     return applyToLocal(local, touched, revisions, placesChanged, report);
@@ -428,9 +623,8 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
         if (entry.isDir)
             continue;
         if (entry.name == QLatin1String(layout::deviceFileName)) {
-            auto data = m_transport.read(joined(dir, entry.name), 0, 64 * 1024);
-            const auto info = data ? decodeDeviceInfo(data.value()) : std::nullopt;
-            if (info && info->format > layout::formatVersion) {
+            const auto info = m_peers.constFind(device);
+            if (info != m_peers.cend() && info->format > layout::formatVersion) {
                 report.newerFormat = true;
                 return;
             }
@@ -466,6 +660,7 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
     }
     if (!advanceContiguous(device, segments) && !batch.snapshot)
         batch.snapshot = coveringSnapshot(device, snapshots, segments, report);
+    m_readDevices.insert(device);
     const QSet<QString> deletions = deletionsIn(batch);
     switch (verdictOn(device, deletions, report)) {
     case Verdict::Hold:
@@ -532,6 +727,7 @@ std::optional<Snapshot> ContainerMirror::coveringSnapshot(const QString &device,
         }
         // The snapshot's own clock counts too: merged, it moves ours.
         if (const Hlc newest = std::max(newestStamp(snapshot->state), snapshot->hlc); isAhead(newest)) {
+            m_waiting[device] = std::max(m_waiting.value(device), newest);
             report.warnings.append(aheadWarning(device, newest));
             return std::nullopt;
         }
@@ -698,6 +894,7 @@ void ContainerMirror::importSegment(const QString &device, std::int64_t firstSeq
     for (size_t i = 0; i < read.lines.size(); ++i) {
         const SyncLine &line = read.lines[i];
         if (isAhead(line.hlc)) {
+            m_waiting[device] = std::max(m_waiting.value(device), line.hlc);
             if (kept == read.lines.size())
                 report.warnings.append(aheadWarning(device, line.hlc));
             kept = std::min(kept, i);
@@ -821,14 +1018,10 @@ bool ContainerMirror::applyToLocal(const LocalRead &local, const QSet<QString> &
 void ContainerMirror::upload(Report &report)
 {
     const QString dir = ownDir();
-    if (!m_state.publishedDevice) {
-        const DeviceInfo info{layout::formatVersion, m_state.identity.device, m_state.identity.nonce};
-        if (auto failure = m_transport.write(joined(dir, QString::fromLatin1(layout::deviceFileName)), encodeDeviceInfo(info))) {
-            report.ok = false;
-            report.error = failure->message;
-            return;
-        }
-        m_state.publishedDevice = true;
+    if (auto failure = publishDevice()) {
+        report.ok = false;
+        report.error = failure->message;
+        return;
     }
     // Each batch goes out once, as a file of its own: a file-sync program ships a new small file
     // at once, where it holds back one that keeps changing, and a WebDAV upload carries only

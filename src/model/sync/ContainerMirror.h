@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace kestrova::sync {
@@ -80,13 +81,25 @@ private:
     // False (the cycle stops, saying why) while this clock is far from the target's.
     bool clockAgrees(Report &report);
     SyncResult<ClockReading> readTargetClock();
+    // Reads the other devices' device.json; false (the cycle stops, saying why) while this
+    // clock is far from the others' by what they and this device report.
+    bool peersAgree(const std::vector<RemoteEntry> &devices, Report &report);
+    DeviceInfo ownInfo() const;
+    // Writes device.json when it is missing or what it reports changed.
+    SyncFailure publishDevice();
+    // What waited here this cycle becomes what this device reports.
+    void noteWaiting(const Report &report);
+    // Changes this device stamped while its clock ran fast, once it runs right again: stamped
+    // anew, on the target too. False when the cycle must stop.
+    bool restampFastChanges(Report &report);
+    std::set<Hlc> fastStampsInOwnSegments(std::int64_t limit, std::map<std::int64_t, QByteArray> &files);
     void renewIdentity();
     // Returns the ids whose local value lost to a newer remote write (the local store must
     // take the winner).
     // `restoring`: records inserted again since the last read win over their deletion.
     QSet<QString> absorb(const LocalRead &local, bool restoring, Report &report);
     QSet<QString> restoredRecords(const LocalRead &local) const;
-    bool import(const LocalRead &local, QSet<QString> touched, Report &report);
+    bool import(const LocalRead &local, QSet<QString> touched, const std::vector<RemoteEntry> &devices, Report &report);
     // After the first import: this device's own records out; false when the cycle must stop.
     bool finishBootstrap(const LocalRead &before, Report &report);
     void importDevice(const QString &device, QSet<QString> &touched, std::vector<Revision> &revisions,
@@ -133,6 +146,15 @@ private:
     bool m_snapshotDue = false;
     Hlc m_seen; // newest remote clock merged in this cycle
     std::optional<ClockReading> m_clock; // taken once a run, and again when the clock was set
+    bool m_checkOwnStamps = true;        // then: whether this device's own stamps are in its future
+    // Devices whose changes wait here, far ahead of this clock (the first reading of each
+    // episode, read again when it changes materially), and what device.json says of them.
+    std::map<QString, ClockReport> m_reports;
+    std::vector<ClockReport> m_published;
+    bool m_reportsKnown = false;         // taken from our device.json once a run
+    QHash<QString, DeviceInfo> m_peers;  // the other devices' device.json, this cycle
+    QHash<QString, Hlc> m_waiting;       // this cycle: device → its newest stamp that waits
+    QSet<QString> m_readDevices;         // this cycle: devices whose files were all looked at
     qint64 m_forgotThrough = -1; // change-history token dropped through; -1 before the first time
     QHash<QString, bool> m_decisions; // device → apply (true) or refuse its held deletions
     QSet<QString> m_revive;           // records whose deletion the user refused: written alive again
