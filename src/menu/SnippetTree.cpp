@@ -5,20 +5,39 @@
 
 namespace kestrova {
 
+// The number of snippets after the folder at `folder`, up to the next folder.
+qsizetype SnippetLibrary::membersAfter(qsizetype folder) const
+{
+    qsizetype next = folder + 1;
+    while (next < m_items.size() && !m_items.at(next)->isFolder())
+        ++next;
+    return next - folder - 1;
+}
+
 SnippetLibrary::SnippetLibrary(QList<SnippetPtr> items)
     : m_items(std::move(items))
     , m_isFolder(size_t(m_items.size()))
 {
+    // Each list is made at its final size: the tree stays for as long as the library.
+    qsizetype folders = 0;
+    qsizetype aboveFolders = 0;
+    for (const SnippetPtr &r : std::as_const(m_items)) {
+        folders += r->isFolder() ? 1 : 0;
+        aboveFolders += folders == 0 ? 1 : 0;
+    }
+    m_unfiltered.reserve(aboveFolders + folders);
+    m_folderNodes.reserve(size_t(folders));
     SnippetPtr folder;
     QList<SnippetNode> children;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        const SnippetPtr &r = m_items[i];
+        const SnippetPtr &r = m_items.at(i);
         m_isFolder[size_t(i)] = r->isFolder();
         if (r->isFolder()) {
             if (folder)
                 m_unfiltered.append(SnippetNode(folder, std::move(children)));
             folder = r;
             children = {};
+            children.reserve(membersAfter(i));
             m_folderNodes.push_back(-1);
         } else if (folder) {
             children.append(SnippetNode(r));

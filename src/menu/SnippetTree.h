@@ -33,6 +33,8 @@ public:
     QList<SnippetNode> filtered(const std::vector<bool> &matches) const;
 
 private:
+    qsizetype membersAfter(qsizetype folder) const;
+
     QList<SnippetPtr> m_items;
     std::vector<bool> m_isFolder;
     QList<SnippetNode> m_unfiltered;

@@ -26,6 +26,7 @@ QList<SnippetPtr> LiveQuery::snippets() const
     QList<SnippetPtr> result;
     if (m_entity != Entity::Snippet)
         return result;
+    result.reserve(records().size());
     for (const RecordPtr &record : records())
         result.append(std::static_pointer_cast<Snippet>(record));
     return result;
@@ -36,6 +37,7 @@ QList<ClipPtr> LiveQuery::clips() const
     QList<ClipPtr> result;
     if (m_entity != Entity::Clip)
         return result;
+    result.reserve(records().size());
     for (const RecordPtr &record : records())
         result.append(std::static_pointer_cast<Clip>(record));
     return result;

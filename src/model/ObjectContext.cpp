@@ -148,9 +148,11 @@ bool resortNearlySorted(QList<RecordPtr> &records, const KeyOf &keyOf)
 {
     qsizetype budget = 4 * records.size() + 64;
     for (qsizetype i = 1; i < records.size(); ++i) {
-        const SortKey key = keyOf(*records[i]);
+        // Read through at(): the list is shared with every live query, and a write access would
+        // copy it at every fetch, moved or not.
+        const SortKey key = keyOf(*records.at(i));
         qsizetype j = i;
-        while (j > 0 && key < keyOf(*records[j - 1])) {
+        while (j > 0 && key < keyOf(*records.at(j - 1))) {
             if (--budget < 0)
                 return false;
             --j;
@@ -408,13 +410,13 @@ void ObjectContext::markSaved(Entity entity, const Written &written)
             record->m_key = change.key;
             record->m_inserted = false;
             record->m_changed = 0;
-            record->m_versions.fill(change.version);
+            record->m_versions.fill(Record::versionOf(change.version));
             entityState.byKey.insert(change.key, record);
             break;
         case RecordChange::Kind::Updated:
             record->m_changed = 0;
             for (const auto &[attribute, value] : change.values)
-                record->m_versions[std::size_t(attribute)] = change.version;
+                record->m_versions[std::size_t(attribute)] = Record::versionOf(change.version);
             break;
         case RecordChange::Kind::Deleted:
             record->m_context = nullptr;
@@ -526,10 +528,9 @@ bool ObjectContext::mergeOne(const RecordChange &change)
     }
     bool changed = false;
     for (const auto &[attribute, value] : change.values) {
-        qint64 &known = record->m_versions[std::size_t(attribute)];
-        if (change.version <= known)
+        if (record->knows(attribute, change.version))
             continue;
-        known = change.version;
+        record->m_versions[std::size_t(attribute)] = Record::versionOf(change.version);
         if (record->hasChanged(attribute) || sameValue(record->value(attribute), value))
             continue; // an unsaved value here wins
         record->assign(attribute, value);
@@ -558,7 +559,7 @@ bool ObjectContext::forget(Entity entity, qint64 key)
 void ObjectContext::adoptStored(Entity entity, const RecordPtr &record, qint64 key, qint64 version)
 {
     record->m_key = key;
-    record->m_versions.fill(version);
+    record->m_versions.fill(Record::versionOf(version));
     adopt(entity, record);
     state(entity).byKey.insert(key, record.get());
 }
@@ -592,13 +593,13 @@ SaveError ObjectContext::refresh(Entity entity)
         }
         for (int a = 0; a < row.values.size(); ++a)
             record->assign(a, row.values.at(a));
-        record->m_versions.fill(changed.version);
+        record->m_versions.fill(Record::versionOf(changed.version));
     }
     const int rank = rankAttribute(entity);
     for (const StoreFile::Rank &moved : changed.ranks) {
         if (Record *record = entityState.byKey.value(moved.key)) {
             record->assign(rank, moved.value);
-            record->m_versions[std::size_t(rank)] = changed.version;
+            record->m_versions[std::size_t(rank)] = Record::versionOf(changed.version);
         }
     }
     entityState.seenToken = changed.version;

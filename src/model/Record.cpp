@@ -16,7 +16,7 @@ void Record::setValue(int attribute, const QVariant &value)
 
 void Record::didChange(int attribute)
 {
-    m_changed |= 1u << attribute;
+    m_changed = quint16(m_changed | (1u << attribute));
     if (m_context)
         m_context->recordDidChange(*this);
 }

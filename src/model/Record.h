@@ -4,7 +4,9 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <memory>
 
 namespace kestrova {
@@ -24,7 +26,7 @@ public:
     Record &operator=(const Record &) = delete;
     virtual ~Record();
 
-    Entity entity() const { return m_entity; }
+    Entity entity() const { return Entity(m_entity); }
     // The context the record belongs to; null once it has left it (its deletion saved or
     // merged, an unsaved insert removed, or the context destroyed).
     ObjectContext *context() const { return m_context; }
@@ -40,7 +42,7 @@ public:
     void setValue(int attribute, const QVariant &value);
 
 protected:
-    explicit Record(Entity entity) : m_entity(entity) {}
+    explicit Record(Entity entity) : m_entity(quint8(entity)) {}
 
     // Setters: stores the value and records the change, if it is a change.
     template <typename T>
@@ -58,16 +60,25 @@ protected:
 private:
     friend class ObjectContext;
 
-    Entity m_entity;
+    // The history token of each attribute's value as this context last knew it in the store; a
+    // merge only takes newer values. Held in 32 bits, as a library holds thousands of records:
+    // tokens count one store file's saved changes, far below 2^32 in any library's life. Past
+    // that an attribute's version is unknown and a merge takes every value it is given.
+    static quint32 versionOf(qint64 token) { return quint32(std::clamp<qint64>(token, 0, std::numeric_limits<quint32>::max())); }
+    bool knows(int attribute, qint64 token) const
+    {
+        const quint32 known = m_versions[std::size_t(attribute)];
+        return known != std::numeric_limits<quint32>::max() && token <= qint64(known);
+    }
+
     ObjectContext *m_context = nullptr;
     qint64 m_key = 0;    // row in the store file; 0 until first saved
     quint64 m_serial = 0; // place of insertion into the context: the last tie-breaker of a sort
-    quint32 m_changed = 0;
+    std::array<quint32, 8> m_versions{};
+    quint16 m_changed = 0;
+    quint8 m_entity;
     bool m_inserted = false;
     bool m_deleted = false;
-    // The history sequence number of each attribute's value as this context last knew it in the
-    // store; a merge only takes newer values.
-    std::array<qint64, 8> m_versions{};
 };
 
 using RecordPtr = std::shared_ptr<Record>;

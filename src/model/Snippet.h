@@ -18,11 +18,11 @@ class Snippet final : public Record
 public:
     Snippet() : Record(Entity::Snippet) {}
 
-    std::optional<QUuid> id() const { return m_id; }
+    std::optional<QUuid> id() const { return optional(m_id, hasId); }
     void setId(std::optional<QUuid> id);
-    const std::optional<QString> &title() const { return m_title; }
+    std::optional<QString> title() const { return optional(m_title, hasTitle); }
     void setTitle(std::optional<QString> title);
-    const std::optional<QString> &content() const { return m_content; }
+    std::optional<QString> content() const { return optional(m_content, hasContent); }
     void setContent(std::optional<QString> content);
     bool isFolder() const { return m_isFolder; }
     void setIsFolder(bool isFolder);
@@ -34,10 +34,18 @@ public:
     qint16 order() const;
     int orderValue() const { return m_order; }
     void setOrder(int order);
-    std::optional<QDateTime> timestamp() const { return m_timestamp; }
+    std::optional<QDateTime> timestamp() const { return optional(m_timestamp, hasTimestamp); }
     void setTimestamp(std::optional<QDateTime> timestamp);
-    std::optional<QString> inFolder() const { return m_inFolder; }
+    std::optional<QString> inFolder() const { return optional(m_inFolder, hasInFolder); }
     void setInFolder(std::optional<QString> inFolder);
+
+    // The title and the content as they are, without an optional's copy: a missing one is the
+    // empty text.
+    const QString &titleText() const { return m_title; }
+    const QString &contentText() const { return m_content; }
+    // Changes whenever the title or the content may have changed (set, loaded or merged), so
+    // that what is derived from them knows when to derive it again.
+    quint32 textRevision() const { return m_textRevision; }
 
     QVariant value(int attribute) const override;
 
@@ -45,14 +53,35 @@ protected:
     void assign(int attribute, const QVariant &value) override;
 
 private:
-    std::optional<QUuid> m_id;
-    std::optional<QString> m_title;
-    std::optional<QString> m_content;
+    // Which optionals are present: kept as bits beside plain fields, as the library holds
+    // thousands of records and each std::optional would pad its value by up to 8 bytes.
+    enum Present : quint8 { hasId = 1, hasTitle = 2, hasContent = 4, hasTimestamp = 8, hasInFolder = 16 };
+
+    template <typename T>
+    std::optional<T> optional(const T &field, Present bit) const
+    {
+        return (m_present & bit) ? std::optional<T>(field) : std::nullopt;
+    }
+    template <typename T>
+    QVariant variant(const T &field, Present bit) const
+    {
+        return (m_present & bit) ? QVariant::fromValue(field) : QVariant();
+    }
+    // Stores the value; false when it is the one held already.
+    template <typename T>
+    bool store(T &field, Present bit, std::optional<T> value);
+
+    // The flags first: they fill the space the record's own fields leave at their end.
+    quint8 m_present = 0;
     bool m_isFolder = false;
     bool m_expanded = false;
+    quint32 m_textRevision = 0;
+    QString m_title;
+    QString m_content;
+    QString m_inFolder;
+    QDateTime m_timestamp;
+    QUuid m_id;
     int m_order = 0;
-    std::optional<QDateTime> m_timestamp;
-    std::optional<QString> m_inFolder;
 };
 
 using SnippetPtr = std::shared_ptr<Snippet>;

@@ -40,10 +40,14 @@ const char *find(const char *from, const char *to, std::string_view needle)
     return static_cast<const char *>(memmem(from, size_t(to - from), needle.data(), k));
 }
 
-const QString &text(const std::optional<QString> &value)
+// Appends the record's folded title and content, each ended by a NUL; the title's bytes.
+quint32 appendFolded(QByteArray &folded, const Snippet &record)
 {
-    static const QString none;
-    return value ? *value : none;
+    const qsizetype begin = folded.size();
+    folded.append(foldedForSearch(record.titleText()).toUtf8());
+    const auto titleBytes = quint32(folded.size() - begin);
+    folded.append('\0').append(foldedForSearch(record.contentText()).toUtf8()).append('\0');
+    return titleBytes;
 }
 
 } // namespace
@@ -51,12 +55,12 @@ const QString &text(const std::optional<QString> &value)
 // Whether the last update was made with these records, in this order, with these texts.
 bool SnippetSearch::holds(const QList<SnippetPtr> &records) const
 {
-    if (size_t(records.size()) != m_entries.size())
+    if (records.size() != m_records.size())
         return false;
+    const bool sameList = records.constData() == m_records.constData();
     for (qsizetype i = 0; i < records.size(); ++i) {
-        const Entry &e = m_entries[size_t(i)];
         const Snippet *record = records[i].get();
-        if (e.record != record || !same(e.title, text(record->title())) || !same(e.content, text(record->content())))
+        if ((!sameList && record != m_records[i].get()) || m_entries[size_t(i)].textRevision != record->textRevision())
             return false;
     }
     return true;
@@ -67,31 +71,30 @@ void SnippetSearch::update(const QList<SnippetPtr> &records)
     if (m_generation != 0 && holds(records))
         return;
     QHash<const Snippet *, qsizetype> previous;
-    previous.reserve(qsizetype(m_entries.size()));
-    for (size_t i = 0; i < m_entries.size(); ++i)
-        previous.insert(m_entries[i].record, qsizetype(i));
+    previous.reserve(m_records.size());
+    for (qsizetype i = 0; i < m_records.size(); ++i)
+        previous.insert(m_records[i].get(), i);
 
     std::vector<Entry> entries(size_t(records.size()));
     QByteArray folded;
     folded.reserve(m_folded.size());
     for (qsizetype i = 0; i < records.size(); ++i) {
         Entry &e = entries[size_t(i)];
-        e.record = records[i].get();
-        e.title = text(e.record->title());
-        e.content = text(e.record->content());
+        const Snippet &record = *records[i];
         e.begin = folded.size();
-        const auto old = previous.constFind(e.record);
-        const Entry *was = old == previous.cend() ? nullptr : &m_entries[size_t(old.value())];
-        if (was && same(was->title, e.title) && same(was->content, e.content)) {
-            e.split = e.begin + (was->split - was->begin);
-            folded.append(m_folded.constData() + was->begin, was->end - was->begin);
+        e.textRevision = record.textRevision();
+        const auto old = previous.constFind(&record);
+        const size_t was = old == previous.cend() ? m_entries.size() : size_t(old.value());
+        if (was < m_entries.size() && m_entries[was].textRevision == e.textRevision) {
+            e.titleBytes = m_entries[was].titleBytes;
+            folded.append(m_folded.constData() + m_entries[was].begin, end(was) - m_entries[was].begin);
         } else {
-            folded.append(foldedForSearch(e.title).toUtf8());
-            e.split = folded.size();
-            folded.append('\0').append(foldedForSearch(e.content).toUtf8()).append('\0');
+            e.titleBytes = appendFolded(folded, record);
         }
-        e.end = folded.size();
     }
+    if (folded.capacity() - folded.size() > folded.size() / 16)
+        folded.squeeze(); // the room of its growth, kept for as long as the library is
+    m_records = records;
     m_entries = std::move(entries);
     m_folded = std::move(folded);
     ++m_generation;
@@ -110,8 +113,9 @@ const std::vector<bool> &SnippetSearch::matches(const QString &searchText)
         const std::string_view n(needle.constData(), size_t(needle.size()));
         for (size_t i = 0; i < m_entries.size(); ++i) {
             const Entry &e = m_entries[i];
-            const std::string_view title(text + e.begin, size_t(e.split - e.begin));
-            const std::string_view content(text + e.split + 1, size_t(e.end - e.split - 2));
+            const qsizetype split = e.begin + e.titleBytes;
+            const std::string_view title(text + e.begin, e.titleBytes);
+            const std::string_view content(text + split + 1, size_t(end(i) - split - 2));
             m_matches[i] = title.find(n) != std::string_view::npos || content.find(n) != std::string_view::npos;
         }
         return m_matches;
@@ -127,10 +131,10 @@ const std::vector<bool> &SnippetSearch::matches(const QString &searchText)
         if (!hit)
             break;
         const qsizetype offset = hit - text;
-        while (m_entries[record].end <= offset)
+        while (end(record) <= offset)
             ++record;
         m_matches[record] = true;
-        at = m_entries[record].end;
+        at = end(record);
         ++record;
     }
     return m_matches;

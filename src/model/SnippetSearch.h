@@ -16,7 +16,8 @@ namespace kestrova {
 // The folded title and content of every record are kept, as UTF-8, in one buffer that is
 // refreshed by update() only where a record's text changed, so a keystroke costs one scan of
 // that buffer and no folding. UTF-8 keeps containment exact: a folded search occurs in a
-// folded text exactly when its bytes occur there.
+// folded text exactly when its bytes occur there. Beside the buffer it keeps the records' list
+// (shared with whoever gave it) and 16 bytes per record.
 class SnippetSearch
 {
 public:
@@ -37,23 +38,20 @@ public:
 private:
     struct Entry
     {
-        const Snippet *record = nullptr;
-        // The texts folded last, kept so that their buffers stay alive: the same buffer again
-        // proves the same text.
-        QString title;
-        QString content;
-        // The record's bytes in m_folded: folded title, NUL (at split), folded content, NUL.
+        // Where the record's bytes start in m_folded: folded title, NUL, folded content, NUL;
+        // they end where the next record's start.
         qsizetype begin = 0;
-        qsizetype split = 0;
-        qsizetype end = 0;
+        quint32 titleBytes = 0;
+        quint32 textRevision = 0; // the record's when it was folded
     };
 
-    static bool same(const QString &a, const QString &b)
-    {
-        return a.constData() == b.constData() && a.size() == b.size();
-    }
     bool holds(const QList<SnippetPtr> &records) const;
+    qsizetype end(size_t entry) const
+    {
+        return entry + 1 < m_entries.size() ? m_entries[entry + 1].begin : m_folded.size();
+    }
 
+    QList<SnippetPtr> m_records; // held, so that a record's address is never another's
     std::vector<Entry> m_entries;
     QByteArray m_folded;
     std::vector<bool> m_matches;
