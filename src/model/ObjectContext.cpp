@@ -54,9 +54,9 @@ ObjectContext::ObjectContext(PersistenceController &controller, QObject *parent)
 ObjectContext::~ObjectContext()
 {
     for (EntityState &entityState : m_states) {
-        for (const RecordPtr &record : std::as_const(entityState.records))
+        for (const RecordPtr &record : std::as_const(entityState.byKey))
             record->m_context = nullptr;
-        for (const RecordPtr &record : std::as_const(entityState.removed))
+        for (const RecordPtr &record : std::as_const(entityState.inserted))
             record->m_context = nullptr;
     }
 }
@@ -83,7 +83,7 @@ RecordPtr ObjectContext::insert(Entity entity)
 {
     RecordPtr record = adopt(entity, makeRecord(entity));
     record->m_inserted = true;
-    state(entity).inserted.insert(record.get());
+    state(entity).inserted.insert(record.get(), record);
     emit objectsChanged(entity);
     return record;
 }
@@ -92,9 +92,15 @@ RecordPtr ObjectContext::adopt(Entity entity, RecordPtr record)
 {
     record->m_context = this;
     record->m_serial = m_nextSerial++;
-    state(entity).records.insert(record.get(), record);
     state(entity).sorted.clear();
     return record;
+}
+
+Record *ObjectContext::stored(Entity entity, qint64 key) const
+{
+    const auto &byKey = state(entity).byKey;
+    const auto found = byKey.constFind(key);
+    return found == byKey.cend() ? nullptr : found.value().get();
 }
 
 void ObjectContext::remove(const RecordPtr &record)
@@ -102,15 +108,15 @@ void ObjectContext::remove(const RecordPtr &record)
     if (!record || record->m_context != this || record->m_deleted)
         return;
     EntityState &entityState = state(record->entity());
-    const RecordPtr held = entityState.records.take(record.get());
     entityState.sorted.clear();
     entityState.changed.remove(record.get());
-    entityState.inserted.remove(record.get());
     record->m_deleted = true;
-    if (record->m_inserted)
+    if (record->m_inserted) {
         record->m_context = nullptr; // never stored: nothing to write
-    else
-        entityState.removed.insert(record.get(), held);
+        entityState.inserted.remove(record.get());
+    } else {
+        entityState.removed.insert(record.get());
+    }
     emit objectsChanged(record->entity());
 }
 
@@ -176,8 +182,12 @@ Result<QList<RecordPtr>> ObjectContext::fetch(Entity entity)
         return entityState.sorted;
     // The sort compares keys taken out once, not the records: they lie all over the heap.
     std::vector<std::pair<SortKey, const RecordPtr *>> keys;
-    keys.reserve(std::size_t(entityState.records.size()));
-    for (const RecordPtr &record : entityState.records)
+    keys.reserve(std::size_t(entityState.byKey.size() - entityState.removed.size() + entityState.inserted.size()));
+    for (const RecordPtr &record : std::as_const(entityState.byKey)) {
+        if (!record->m_deleted)
+            keys.push_back({keyOf(*record), &record});
+    }
+    for (const RecordPtr &record : std::as_const(entityState.inserted))
         keys.push_back({keyOf(*record), &record});
     std::sort(keys.begin(), keys.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<RecordPtr> records;
@@ -216,7 +226,7 @@ Result<qsizetype> ObjectContext::count(Entity entity)
 {
     EntityState &entityState = state(entity);
     if (entityState.loaded)
-        return entityState.records.size();
+        return entityState.byKey.size() - entityState.removed.size() + entityState.inserted.size();
     auto storeFile = file(entity);
     if (!storeFile)
         return storeFile.error();
@@ -346,7 +356,7 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
     written.changes.changes.reserve(total);
     written.records.reserve(total);
 
-    QList<Record *> inserted(entityState.inserted.cbegin(), entityState.inserted.cend());
+    QList<Record *> inserted = entityState.inserted.keys();
     std::sort(inserted.begin(), inserted.end(), [](Record *a, Record *b) { return a->m_serial < b->m_serial; });
     for (Record *record : std::as_const(inserted)) {
         if (auto error = validate(entity, *record))
@@ -384,11 +394,11 @@ SaveError ObjectContext::write(Entity entity, qint64 clock, Written &written)
     }
     if (auto error = storeFile.updateRanks(std::move(ranks), stamp))
         return error;
-    for (const RecordPtr &record : std::as_const(entityState.removed)) {
+    for (Record *record : std::as_const(entityState.removed)) {
         if (auto error = storeFile.remove(record->m_key, record->value(0), stamp))
             return error;
         written.changes.changes.append({RecordChange::Kind::Deleted, entity, record->m_key, 0, {}});
-        written.records.append(record.get());
+        written.records.append(record);
     }
     auto token = storeFile.lastToken();
     if (!token)
@@ -411,7 +421,7 @@ void ObjectContext::markSaved(Entity entity, const Written &written)
             record->m_inserted = false;
             record->m_changed = 0;
             record->m_versions.fill(Record::versionOf(change.version));
-            entityState.byKey.insert(change.key, record);
+            entityState.byKey.insert(change.key, entityState.inserted.value(record));
             break;
         case RecordChange::Kind::Updated:
             record->m_changed = 0;
@@ -420,8 +430,8 @@ void ObjectContext::markSaved(Entity entity, const Written &written)
             break;
         case RecordChange::Kind::Deleted:
             record->m_context = nullptr;
-            entityState.byKey.remove(change.key);
-            entityState.removed.remove(record); // may destroy the record: last use
+            entityState.removed.remove(record);
+            entityState.byKey.remove(change.key); // may destroy the record: last use
             break;
         }
     }
@@ -514,7 +524,7 @@ void ObjectContext::merge(const ChangeSet &changes)
 bool ObjectContext::mergeOne(const RecordChange &change)
 {
     EntityState &entityState = state(change.entity);
-    Record *record = entityState.byKey.value(change.key);
+    Record *record = stored(change.entity, change.key);
     if (change.kind == RecordChange::Kind::Deleted)
         return forget(change.entity, change.key);
     if (!record) {
@@ -542,14 +552,13 @@ bool ObjectContext::mergeOne(const RecordChange &change)
 bool ObjectContext::forget(Entity entity, qint64 key)
 {
     EntityState &entityState = state(entity);
-    Record *record = entityState.byKey.take(key);
-    if (!record)
-        return false;
-    entityState.changed.remove(record);
-    RecordPtr held = entityState.records.take(record);
-    entityState.sorted.clear();
+    const RecordPtr held = entityState.byKey.take(key);
     if (!held)
-        held = entityState.removed.take(record);
+        return false;
+    Record *record = held.get();
+    entityState.changed.remove(record);
+    entityState.removed.remove(record);
+    entityState.sorted.clear();
     const bool wasLive = !record->m_deleted;
     record->m_deleted = true;
     record->m_context = nullptr;
@@ -561,7 +570,7 @@ void ObjectContext::adoptStored(Entity entity, const RecordPtr &record, qint64 k
     record->m_key = key;
     record->m_versions.fill(Record::versionOf(version));
     adopt(entity, record);
-    state(entity).byKey.insert(key, record.get());
+    state(entity).byKey.insert(key, record);
 }
 
 SaveError ObjectContext::refresh(Entity entity)
@@ -583,7 +592,7 @@ SaveError ObjectContext::refresh(Entity entity)
             forget(entity, entry.key);
     }
     for (const StoreFile::Row &row : changed.rows) {
-        Record *record = entityState.byKey.value(row.key);
+        Record *record = stored(entity, row.key);
         if (!record) {
             RecordPtr created = makeRecord(entity);
             for (int a = 0; a < row.values.size(); ++a)
@@ -597,7 +606,7 @@ SaveError ObjectContext::refresh(Entity entity)
     }
     const int rank = rankAttribute(entity);
     for (const StoreFile::Rank &moved : changed.ranks) {
-        if (Record *record = entityState.byKey.value(moved.key)) {
+        if (Record *record = stored(entity, moved.key)) {
             record->assign(rank, moved.value);
             record->m_versions[std::size_t(rank)] = Record::versionOf(changed.version);
         }

@@ -108,11 +108,12 @@ private:
     struct EntityState
     {
         bool loaded = false;
-        QHash<Record *, RecordPtr> records;  // live records: stored and unsaved inserts
-        QHash<qint64, Record *> byKey;       // stored records by row
-        QHash<Record *, RecordPtr> removed;  // stored records whose deletion is unsaved
+        // The records are held once: the stored ones by row (those whose deletion is unsaved
+        // too), the unsaved inserts beside them.
+        QHash<qint64, RecordPtr> byKey;
+        QHash<Record *, RecordPtr> inserted;
+        QSet<Record *> removed;              // stored records whose deletion is unsaved
         QSet<Record *> changed;              // stored records with unsaved attribute changes
-        QSet<Record *> inserted;             // unsaved inserts
         qint64 seenToken = 0;                // the file's history token the records are current at
         QList<RecordPtr> sorted;             // the live records in the order of the last fetch; empty
                                              // once one was inserted or removed since
@@ -126,6 +127,7 @@ private:
     Result<StoreFile *> file(Entity entity);
     SaveError load(Entity entity);
     RecordPtr adopt(Entity entity, RecordPtr record);
+    Record *stored(Entity entity, qint64 key) const;
     void recordDidChange(Record &record);
     // Values outside a 16-bit attribute's range, checked for what the save writes.
     static SaveError validate(Entity entity, const Record &record);

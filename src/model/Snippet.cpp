@@ -17,6 +17,22 @@ bool Snippet::store(T &field, Present bit, std::optional<T> value)
     return true;
 }
 
+bool Snippet::storeText(CompactTexts::Part part, Present bit, const std::optional<QString> &value)
+{
+    const bool wasPresent = (m_present & bit) != 0;
+    const bool changed = m_texts.set(part, value ? QStringView(*value) : QStringView());
+    m_present = value ? quint8(m_present | bit) : quint8(m_present & ~bit);
+    return changed || wasPresent != value.has_value();
+}
+
+bool Snippet::storeFolder(std::optional<QString> value)
+{
+    if (inFolder() == value)
+        return false;
+    m_inFolder = value ? std::make_unique<QString>(std::move(*value)) : nullptr;
+    return true;
+}
+
 void Snippet::setId(std::optional<QUuid> id)
 {
     if (store(m_id, hasId, id))
@@ -25,7 +41,7 @@ void Snippet::setId(std::optional<QUuid> id)
 
 void Snippet::setTitle(std::optional<QString> title)
 {
-    if (!store(m_title, hasTitle, std::move(title)))
+    if (!storeText(CompactTexts::First, hasTitle, title))
         return;
     ++m_textRevision;
     didChange(A::title);
@@ -33,7 +49,7 @@ void Snippet::setTitle(std::optional<QString> title)
 
 void Snippet::setContent(std::optional<QString> content)
 {
-    if (!store(m_content, hasContent, std::move(content)))
+    if (!storeText(CompactTexts::Second, hasContent, content))
         return;
     ++m_textRevision;
     didChange(A::content);
@@ -67,7 +83,7 @@ void Snippet::setTimestamp(std::optional<QDateTime> timestamp)
 
 void Snippet::setInFolder(std::optional<QString> inFolder)
 {
-    if (store(m_inFolder, hasInFolder, std::move(inFolder)))
+    if (storeFolder(std::move(inFolder)))
         didChange(A::inFolder);
 }
 
@@ -75,13 +91,13 @@ QVariant Snippet::value(int attribute) const
 {
     switch (attribute) {
     case A::id: return variant(m_id, hasId);
-    case A::title: return variant(m_title, hasTitle);
-    case A::content: return variant(m_content, hasContent);
+    case A::title: return values::toVariant(title());
+    case A::content: return values::toVariant(content());
     case A::isFolder: return m_isFolder;
     case A::expanded: return m_expanded;
     case A::order: return m_order;
     case A::timestamp: return variant(m_timestamp, hasTimestamp);
-    case A::inFolder: return variant(m_inFolder, hasInFolder);
+    case A::inFolder: return values::toVariant(inFolder());
     }
     return {};
 }
@@ -90,13 +106,13 @@ void Snippet::assign(int attribute, const QVariant &value)
 {
     switch (attribute) {
     case A::id: store(m_id, hasId, values::toUuid(value)); break;
-    case A::title: m_textRevision += store(m_title, hasTitle, values::toText(value)) ? 1 : 0; break;
-    case A::content: m_textRevision += store(m_content, hasContent, values::toText(value)) ? 1 : 0; break;
+    case A::title: m_textRevision += storeText(CompactTexts::First, hasTitle, values::toText(value)) ? 1 : 0; break;
+    case A::content: m_textRevision += storeText(CompactTexts::Second, hasContent, values::toText(value)) ? 1 : 0; break;
     case A::isFolder: m_isFolder = value.toBool(); break;
     case A::expanded: m_expanded = value.toBool(); break;
     case A::order: m_order = value.toInt(); break;
     case A::timestamp: store(m_timestamp, hasTimestamp, values::toDate(value)); break;
-    case A::inFolder: store(m_inFolder, hasInFolder, values::toText(value)); break;
+    case A::inFolder: storeFolder(values::toText(value)); break;
     }
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "model/CompactText.h"
 #include "model/Record.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace kestrova {
@@ -20,9 +22,9 @@ public:
 
     std::optional<QUuid> id() const { return optional(m_id, hasId); }
     void setId(std::optional<QUuid> id);
-    std::optional<QString> title() const { return optional(m_title, hasTitle); }
+    std::optional<QString> title() const { return text(CompactTexts::First, hasTitle); }
     void setTitle(std::optional<QString> title);
-    std::optional<QString> content() const { return optional(m_content, hasContent); }
+    std::optional<QString> content() const { return text(CompactTexts::Second, hasContent); }
     void setContent(std::optional<QString> content);
     bool isFolder() const { return m_isFolder; }
     void setIsFolder(bool isFolder);
@@ -36,13 +38,9 @@ public:
     void setOrder(int order);
     std::optional<QDateTime> timestamp() const { return optional(m_timestamp, hasTimestamp); }
     void setTimestamp(std::optional<QDateTime> timestamp);
-    std::optional<QString> inFolder() const { return optional(m_inFolder, hasInFolder); }
+    std::optional<QString> inFolder() const { return m_inFolder ? std::optional(*m_inFolder) : std::nullopt; }
     void setInFolder(std::optional<QString> inFolder);
 
-    // The title and the content as they are, without an optional's copy: a missing one is the
-    // empty text.
-    const QString &titleText() const { return m_title; }
-    const QString &contentText() const { return m_content; }
     // Changes whenever the title or the content may have changed (set, loaded or merged), so
     // that what is derived from them knows when to derive it again.
     quint32 textRevision() const { return m_textRevision; }
@@ -55,12 +53,16 @@ protected:
 private:
     // Which optionals are present: kept as bits beside plain fields, as the library holds
     // thousands of records and each std::optional would pad its value by up to 8 bytes.
-    enum Present : quint8 { hasId = 1, hasTitle = 2, hasContent = 4, hasTimestamp = 8, hasInFolder = 16 };
+    enum Present : quint8 { hasId = 1, hasTitle = 2, hasContent = 4, hasTimestamp = 8 };
 
     template <typename T>
     std::optional<T> optional(const T &field, Present bit) const
     {
         return (m_present & bit) ? std::optional<T>(field) : std::nullopt;
+    }
+    std::optional<QString> text(CompactTexts::Part part, Present bit) const
+    {
+        return (m_present & bit) ? std::optional(m_texts.text(part)) : std::nullopt;
     }
     template <typename T>
     QVariant variant(const T &field, Present bit) const
@@ -70,18 +72,19 @@ private:
     // Stores the value; false when it is the one held already.
     template <typename T>
     bool store(T &field, Present bit, std::optional<T> value);
+    bool storeText(CompactTexts::Part part, Present bit, const std::optional<QString> &value);
+    bool storeFolder(std::optional<QString> value);
 
     // The flags first: they fill the space the record's own fields leave at their end.
     quint8 m_present = 0;
     bool m_isFolder = false;
     bool m_expanded = false;
-    quint32 m_textRevision = 0;
-    QString m_title;
-    QString m_content;
-    QString m_inFolder;
+    CompactTexts m_texts; // the title and the content
+    std::unique_ptr<QString> m_inFolder; // seldom set: its room is taken only then
     QDateTime m_timestamp;
     QUuid m_id;
     int m_order = 0;
+    quint32 m_textRevision = 0;
 };
 
 using SnippetPtr = std::shared_ptr<Snippet>;

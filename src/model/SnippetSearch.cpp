@@ -44,9 +44,9 @@ const char *find(const char *from, const char *to, std::string_view needle)
 quint32 appendFolded(QByteArray &folded, const Snippet &record)
 {
     const qsizetype begin = folded.size();
-    folded.append(foldedForSearch(record.titleText()).toUtf8());
+    folded.append(foldedForSearch(record.title().value_or(QString())).toUtf8());
     const auto titleBytes = quint32(folded.size() - begin);
-    folded.append('\0').append(foldedForSearch(record.contentText()).toUtf8()).append('\0');
+    folded.append('\0').append(foldedForSearch(record.content().value_or(QString())).toUtf8()).append('\0');
     return titleBytes;
 }
 
