@@ -1,4 +1,5 @@
 #include "model/DisplayName.h"
+#include "model/Entity.h"
 #include "model/SortOrder.h"
 #include "model/SnippetNode.h"
 
@@ -14,6 +15,8 @@ private slots:
     void displayName_data();
     void displayName();
     void displayNameIsCheapOnHugeContent();
+    void textsKeptAsGiven_data();
+    void textsKeptAsGiven();
     void nodeEquality();
     void nodeIdentityIsTheRecordId();
     void sortTiesAreBrokenById();
@@ -94,6 +97,53 @@ void RecordsTest::displayNameIsCheapOnHugeContent()
                        + repeated(QStringLiteral("w"), 8 << 20));
     QCOMPARE(kestrova::displayName(snippet),
              repeated(QStringLiteral("x"), 49) + QStringLiteral("y") + marks + QStringLiteral("..."));
+}
+
+// Title and content share their storage and each has its own compact form: whatever mix is set,
+// each reads back as it was given, absent stays apart from empty, and one never disturbs the other.
+void RecordsTest::textsKeptAsGiven_data()
+{
+    QTest::addColumn<std::optional<QString>>("title");
+    QTest::addColumn<std::optional<QString>>("content");
+    QTest::newRow("both Latin-1") << text(u"Grüße") << text(u"Text of reply 7, ÿ at the end\n");
+    QTest::newRow("wide title, Latin-1 content") << text(u"Ω folder 🌫") << text(u"plain");
+    QTest::newRow("Latin-1 title, wide content") << text(u"plain") << text(u"日本語 and 🌫 and é");
+    QTest::newRow("both wide") << text(u"Ωmega") << text(u"€uro");
+    QTest::newRow("empty title, absent content") << text(u"") << std::optional<QString>();
+    QTest::newRow("absent title, empty content") << std::optional<QString>() << text(u"");
+    QTest::newRow("a NUL inside") << std::optional(QString::fromLatin1("a\0b", 3)) << text(u"c");
+}
+
+void RecordsTest::textsKeptAsGiven()
+{
+    QFETCH(std::optional<QString>, title);
+    QFETCH(std::optional<QString>, content);
+    for (const bool titleFirst : {true, false}) {
+        Snippet snippet;
+        snippet.setTitle(QStringLiteral("before"));
+        snippet.setContent(QStringLiteral("ünd before"));
+        if (titleFirst)
+            snippet.setTitle(title);
+        snippet.setContent(content);
+        if (!titleFirst)
+            snippet.setTitle(title);
+        QCOMPARE(snippet.title(), title);
+        QCOMPARE(snippet.content(), content);
+        QCOMPARE(snippet.title().has_value(), title.has_value());
+        QCOMPARE(snippet.content().has_value(), content.has_value());
+        QCOMPARE(snippet.value(SnippetAttribute::title).isNull(), !title);
+        QCOMPARE(snippet.value(SnippetAttribute::content).toString(), content.value_or(QString()));
+
+        const quint32 revision = snippet.textRevision();
+        Snippet same;
+        same.setTitle(title);
+        same.setContent(content);
+        same.setContent(content); // the same text again is no change
+        snippet.setTitle(title);
+        QCOMPARE(snippet.textRevision(), revision);
+        QCOMPARE(same.title(), title);
+        QCOMPARE(same.content(), content);
+    }
 }
 
 void RecordsTest::nodeEquality()

@@ -77,6 +77,10 @@ void TestSnippetSearch::followsRecordChanges()
     records[1]->setTitle(std::nullopt);
     records[0]->setContent(QStringLiteral("GÄMMA rays"));
     QCOMPARE(flags(search, records, "gam"), QList<bool>({true, false}));
+    // As a merge or a store load gives it, through the generic attribute.
+    records[1]->setValue(SnippetAttribute::content, QStringLiteral("gamut"));
+    records[0]->setValue(SnippetAttribute::content, QVariant());
+    QCOMPARE(flags(search, records, "gam"), QList<bool>({false, true}));
 }
 
 void TestSnippetSearch::followsReorderedRecords()
