@@ -34,6 +34,8 @@ function(kestrova_layer name)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC ${deps} ${L_LIBS})
+    # A section per function, so that the program's link can order them (src/app/CMakeLists.txt).
+    target_compile_options(${target} PRIVATE -ffunction-sections)
     kestrova_warnings(${target})
   else()
     add_library(${target} INTERFACE)
