@@ -401,9 +401,12 @@ void ContainerMirror::noteWaiting(const Report &report)
                 m_reports.erase(device);
             continue;
         }
+        // The same stamp waiting longer says nothing new of that clock (its lead over ours only
+        // looks smaller as ours goes on); another stamp does when it leads by another amount.
         const std::int64_t lead = waiting->wallMs - now;
         const auto known = m_reports.find(device);
-        if (known == m_reports.end() || changedMaterially(known->second.aheadMs, lead))
+        if (known == m_reports.end()
+            || (*waiting != known->second.stamp && changedMaterially(known->second.aheadMs, lead)))
             m_reports[device] = {device, lead, *waiting};
     }
 }
