@@ -183,32 +183,20 @@ public:
         cycle(*m_fast);
     }
 
+    // The device said its clock is off: what it wrote until then went out as it was stamped.
+    void takeWritesAsStamped() { noteOffClockWrites(*m_fast, std::nullopt); }
+
     // The user sets the clock right and the program syncs. What the device changed while its
-    // clock was fast goes out then, stamped by the set clock (after what the device saw or wrote
-    // before, within the lead); returns the writes stamped otherwise. A clock that ran slow
-    // leaves its changes with the stamps they got.
+    // clock was off goes out then, stamped by the set clock (after what the device saw or wrote
+    // before, within the lead); returns the writes stamped otherwise.
     QString setRight()
     {
-        const bool slow = m_fast->skew < m_fastSkew;
         Device &device = *std::exchange(m_fast, nullptr);
         device.skew = m_fastSkew;
         const std::int64_t wall = m_time + device.skew;
         cycle(device);
-        QString wrong;
-        for (auto it = m_fastWrites.cbegin(); it != m_fastWrites.cend(); ++it) {
-            const auto &[id, field] = it.key();
-            const RecordFields *fields = device.mirror.state().shadow.record(id);
-            const auto reg = fields ? fields->find(field) : RecordFields::const_iterator{};
-            if (!fields || reg == fields->end() || reg->second.stamp.device != device.mirror.deviceId())
-                continue; // a newer write of another device won at once
-            const Hlc stamp = reg->second.stamp.hlc;
-            if (!slow && (stamp.wallMs < wall || stamp.wallMs > wall + HybridLogicalClock::maximumLead))
-                wrong += QStringLiteral("%1 %2 stamped %3 at %4\n").arg(id, field).arg(stamp.wallMs).arg(wall);
-            noteWrite(id, field, {it.value(), reg->second.stamp});
-        }
-        m_fastWrites.clear();
         m_setRightAt = m_time;
-        return wrong;
+        return noteOffClockWrites(device, wall);
     }
 
     // Clips recorded well after the clock was set right come above every clip recorded before
@@ -269,6 +257,26 @@ private:
             }
             noteWrite(record.id, it.key(), {it.value(), stamp});
         }
+    }
+
+    // The device's writes made while its clock was off, with the stamps they went out with;
+    // those not stamped from `wall` on (within the lead), when given.
+    QString noteOffClockWrites(const Device &device, std::optional<std::int64_t> wall)
+    {
+        QString wrong;
+        for (auto it = m_fastWrites.cbegin(); it != m_fastWrites.cend(); ++it) {
+            const auto &[id, field] = it.key();
+            const RecordFields *fields = device.mirror.state().shadow.record(id);
+            const auto reg = fields ? fields->find(field) : RecordFields::const_iterator{};
+            if (!fields || reg == fields->end() || reg->second.stamp.device != device.mirror.deviceId())
+                continue; // a newer write of another device won at once
+            const Hlc stamp = reg->second.stamp.hlc;
+            if (wall && (stamp.wallMs < *wall || stamp.wallMs > *wall + HybridLogicalClock::maximumLead))
+                wrong += QStringLiteral("%1 %2 stamped %3 at %4\n").arg(id, field).arg(stamp.wallMs).arg(*wall);
+            noteWrite(id, field, {it.value(), reg->second.stamp});
+        }
+        m_fastWrites.clear();
+        return wrong;
     }
 
     // A device's write replaces what it wrote before, which may not have gone out yet.
@@ -551,7 +559,8 @@ private slots:
     }
 
     // A clock two days slow among three devices: the others' changes wait on it, and it says
-    // that its clock is behind theirs until it is set right; then the devices converge.
+    // that its clock is behind theirs until it is set right. What it changed meanwhile goes out
+    // then, stamped by the set clock, and the devices converge.
     void aClockDaysSlowOnAFolderSaysSoInOneLine_data() { librariesAndHistories(400, 404); }
 
     void aClockDaysSlowOnAFolderSaysSoInOneLine()
@@ -567,8 +576,9 @@ private slots:
                                 "what you change meanwhile goes out then."));
         QCOMPARE(simulation.device(1).lastError, QString());
         QCOMPARE(simulation.device(2).lastError, QString());
+        simulation.takeWritesAsStamped();
         simulation.run(150);
-        simulation.setRight();
+        QCOMPARE(simulation.setRight(), QString());
         simulation.pass(11 * 60'000);
         simulation.run(150);
         QCOMPARE(simulation.wrongAfterSettling(), QString());

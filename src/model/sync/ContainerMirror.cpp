@@ -61,6 +61,16 @@ Hlc saveClockOf(Entity entity, const SyncOp &op, const SaveClocks &clocks, const
     return clock.isNull() || isFarAhead(clock, now) ? now : clock;
 }
 
+// The save clocks without those from `since` on: those saves go out stamped now.
+SaveClocks withoutClocksFrom(SaveClocks clocks, std::int64_t since)
+{
+    for (auto &fields : clocks.byRecord)
+        fields.removeIf([&](const auto &entry) { return entry.value().wallMs >= since; });
+    if (clocks.renumbered.wallMs >= since)
+        clocks.renumbered = {};
+    return clocks;
+}
+
 Hlc justAfter(const Hlc &clock)
 {
     return clock.counter < 0xffff ? Hlc{clock.wallMs, clock.counter + 1} : Hlc{clock.wallMs + 1, 0};
@@ -206,8 +216,11 @@ void ContainerMirror::runSteps(Report &report)
         return;
     }
     QSet<QString> overruled;
-    if (m_state.bootstrapped)
+    if (m_state.bootstrapped) {
         overruled = absorb(local.value(), true, report);
+        if (report.ok)
+            m_behindSince.reset();
+    }
     if (!report.ok || !import(local.value(), overruled, devices.value(), report) || report.retry)
         return;
     if (!m_state.bootstrapped && !finishBootstrap(local.value(), report))
@@ -299,6 +312,8 @@ bool ContainerMirror::clockAgrees(Report &report)
     const QString problem = clockProblem(m_clock->offsetMs);
     if (problem.isEmpty())
         return true;
+    if (m_clock->offsetMs < 0 && !m_behindSince)
+        m_behindSince = m_local.wallMs();
     report.ok = false;
     report.error = problem;
     return false;
@@ -356,36 +371,43 @@ bool ContainerMirror::peersAgree(const std::vector<RemoteEntry> &devices, Report
     const QString &me = m_state.identity.device;
     const std::int64_t now = m_local.wallMs();
     const std::int64_t limit = now + HybridLogicalClock::maximumLead;
-    m_peers.clear();
+    // A device.json caught mid-transfer leaves what it said before.
+    QSet<QString> listed;
     std::vector<std::int64_t> aheadOfOthers;
     for (const RemoteEntry &entry : devices) {
         if (!entry.isDir || !layout::isDeviceId(entry.name) || entry.name == me)
             continue;
+        listed.insert(entry.name);
         const QString path = joined(layout::deviceDir(containerName(m_entity), entry.name), QString::fromLatin1(layout::deviceFileName));
         auto data = m_transport.read(path, 0, layout::maxDeviceFileBytes);
         const auto info = data ? decodeDeviceInfo(data.value()) : std::nullopt;
-        if (!info || info->device != entry.name)
+        if (info && info->device == entry.name)
+            m_peers.insert(entry.name, *info);
+        const auto known = m_peers.constFind(entry.name);
+        if (known == m_peers.cend())
             continue;
-        m_peers.insert(entry.name, *info);
-        for (const ClockReport &seen : info->clocksAhead) {
+        for (const ClockReport &seen : known->clocksAhead) {
             if (seen.device == me && seen.stamp.wallMs <= limit)
                 aheadOfOthers.push_back(seen.aheadMs);
         }
     }
+    m_peers.removeIf([&](const auto &entry) { return !listed.contains(entry.key()); });
     // Our clock reached what waited here (it ran slow and was set, or time passed): it applies.
     std::erase_if(m_reports, [&](const auto &entry) { return entry.second.stamp.wallMs <= limit; });
     std::vector<std::int64_t> othersAhead;
     for (const auto &[device, seen] : m_reports) {
-        if (m_peers.contains(device))
+        if (listed.contains(device))
             othersAhead.push_back(seen.aheadMs);
     }
     if (m_state.publishedDevice) {
         if (auto failure = publishDevice())
             report.warnings.append(failure->message); // the target takes no writes: the upload says so
     }
-    const auto verdict = peerClockVerdict(int(m_peers.size()) + 1, std::move(aheadOfOthers), std::move(othersAhead));
+    const auto verdict = peerClockVerdict(int(listed.size()) + 1, std::move(aheadOfOthers), std::move(othersAhead));
     if (!verdict)
         return true;
+    if (!verdict->ahead && !m_behindSince)
+        m_behindSince = now;
     report.ok = false;
     report.error = peerClockProblem(*verdict);
     return false;
@@ -513,8 +535,8 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
     const Hlc now = m_local.now();
     const QSet<QString> restored = restoring ? restoredRecords(local) : QSet<QString>();
     m_revive.clear();
-    std::vector<SyncOp> ops =
-        localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, local.clocks, restored);
+    const SaveClocks clocks = m_behindSince ? withoutClocksFrom(local.clocks, *m_behindSince) : local.clocks;
+    std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, clocks, restored);
     // A text larger than any store takes now (kept from before the limit) would make a line that
     // other devices refuse: it stays here.
     std::erase_if(ops, [&](const SyncOp &op) {
@@ -539,7 +561,7 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
     QSet<QString> dirty;
     std::vector<Revision> revisions;
     bool placesChanged = false;
-    for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), local.clocks, now, m_state.shadow, m_state.identity.device)) {
+    for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), clocks, now, m_state.shadow, m_state.identity.device)) {
         for (std::vector<SyncOp> &chunk : chunked(std::move(saved))) {
             SyncLine line{m_state.identity.device, m_state.identity.nextSeq++, hlc, std::move(chunk)};
             QByteArray bytes = encodeLine(line);
