@@ -7,6 +7,7 @@
 
 #include <array>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <algorithm>
@@ -35,9 +36,12 @@ struct EntitySql
     std::string count;
     std::string remove;
     std::string removeRank;
-    std::string rankAll; // new ranks for a range of rows in one pass, through newRank(pk)
+    std::string rankAll; // new stored ranks for a range of rows in one pass, through newRank(pk)
     std::string selectOne;
     std::string selectRanks;
+    std::string selectStoredRanks;
+    std::string selectShift;
+    std::string writeShift;
     std::vector<std::string> update;  // one per attribute
     std::vector<std::string> upgrade; // the step from version n + 1 to n + 2
     // The trash: a copy of each deleted record, for a while (snippets only).
@@ -74,12 +78,14 @@ std::string columnDefinition(Entity entity, int attribute)
 }
 
 // The rank (order, position) lives in a narrow table of its own: a renumbering rewrites every
-// rank, and in the record's row it would rewrite every title and content with it.
-std::string rankTableName(Entity entity)
+// rank, and in the record's row it would rewrite every title and content with it. The row of
+// key 0 holds a shift added to every stored rank: a renumbering that moves most records by the
+// same step (a recording: every clip one down) changes the shift and the few other rows only.
+std::string rankTableName(Entity entity, const char *suffix = "")
 {
     std::string attribute = attributeInfo(entity, rankAttribute(entity)).name;
     attribute[0] = char(std::toupper(static_cast<unsigned char>(attribute[0])));
-    return quoted(entityName(entity).toStdString() + attribute);
+    return quoted(entityName(entity).toStdString() + attribute + suffix);
 }
 
 EntitySql makeSql(Entity entity)
@@ -88,6 +94,7 @@ EntitySql makeSql(Entity entity)
     const std::string ranks = rankTableName(entity);
     const int rank = rankAttribute(entity);
     const std::string rankColumn = column(entity, rank);
+    const std::string shift = "coalesce((SELECT " + rankColumn + " FROM " + ranks + " WHERE pk = 0), 0)";
     EntitySql sql;
     std::string columns;
     std::string selected;
@@ -96,7 +103,7 @@ EntitySql makeSql(Entity entity)
     std::string allColumns;
     std::string allDefinitions;
     for (int a = 0; a < attributeCount(entity); ++a) {
-        selected += ", " + (a == rank ? "coalesce(r." + rankColumn + ", 0)" : "t." + column(entity, a));
+        selected += ", " + (a == rank ? "coalesce(r." + rankColumn + " + " + shift + ", 0)" : "t." + column(entity, a));
         allColumns += ", " + column(entity, a);
         allDefinitions += ", " + columnDefinition(entity, a);
         sql.update.push_back("UPDATE " + (a == rank ? ranks : table) + " SET " + column(entity, a) + " = ?1 WHERE pk = ?2");
@@ -107,16 +114,23 @@ EntitySql makeSql(Entity entity)
         definitions += ", " + columnDefinition(entity, a);
         placeholders += separator + "?" + std::to_string(a + 1);
     }
-    const std::string createRanks = "CREATE TABLE " + ranks + " (pk INTEGER PRIMARY KEY, " + columnDefinition(entity, rank) + ");";
+    // Stored ranks are not the ranks: the context checks those; these may go beyond 16 bits.
+    const auto createRanksNamed = [&](const std::string &name) {
+        return "CREATE TABLE " + name + " (pk INTEGER PRIMARY KEY, " + rankColumn + " INTEGER NOT NULL DEFAULT 0);";
+    };
+    const std::string createRanks = createRanksNamed(ranks);
     sql.create = "CREATE TABLE " + table + " (pk INTEGER PRIMARY KEY" + definitions + ");" + createRanks
                  + "CREATE TABLE history (seq INTEGER PRIMARY KEY, hlc INTEGER NOT NULL,"
                    " device TEXT NOT NULL, entity TEXT NOT NULL, pk INTEGER NOT NULL, id TEXT,"
                    " kind INTEGER NOT NULL, attribute TEXT);";
     sql.insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")";
-    sql.insertRank = "INSERT INTO " + ranks + " (pk, " + rankColumn + ") VALUES (?1, ?2)";
+    sql.insertRank = "INSERT INTO " + ranks + " (pk, " + rankColumn + ") VALUES (?1, ?2 - " + shift + ")";
     sql.select = "SELECT t.pk" + selected + " FROM " + table + " AS t LEFT JOIN " + ranks + " AS r ON r.pk = t.pk";
     sql.selectOne = sql.select + " WHERE t.pk = ?1";
-    sql.selectRanks = "SELECT pk, " + rankColumn + " FROM " + ranks;
+    sql.selectRanks = "SELECT pk, " + rankColumn + " + " + shift + " FROM " + ranks + " WHERE pk <> 0";
+    sql.selectStoredRanks = "SELECT pk, " + rankColumn + " FROM " + ranks + " WHERE pk <> 0 ORDER BY pk";
+    sql.selectShift = "SELECT " + shift;
+    sql.writeShift = "INSERT OR REPLACE INTO " + ranks + " (pk, " + rankColumn + ") VALUES (0, ?1)";
     sql.count = "SELECT count(*) FROM " + table;
     sql.remove = "DELETE FROM " + table + " WHERE pk = ?1";
     sql.removeRank = "DELETE FROM " + ranks + " WHERE pk = ?1";
@@ -133,6 +147,10 @@ EntitySql makeSql(Entity entity)
     // Version 1 kept the rank in the record's row.
     sql.upgrade.push_back(createRanks + "INSERT INTO " + ranks + " (pk, " + rankColumn + ") SELECT pk, " + rankColumn
                           + " FROM " + table + "; ALTER TABLE " + table + " DROP COLUMN " + rankColumn + ";");
+    // Version 2 kept the ranks themselves, in 16 bits.
+    const std::string wider = rankTableName(entity, "Wider");
+    sql.upgrade.push_back(createRanksNamed(wider) + "INSERT INTO " + wider + " SELECT pk, " + rankColumn + " FROM " + ranks
+                          + "; DROP TABLE " + ranks + "; ALTER TABLE " + wider + " RENAME TO " + ranks + ";");
     return sql;
 }
 
@@ -651,31 +669,102 @@ SaveError StoreFile::updateRanks(QList<Rank> ranks, const Stamp &stamp)
 {
     if (ranks.isEmpty())
         return std::nullopt;
-    const auto [low, high] = std::minmax_element(ranks.cbegin(), ranks.cend(),
-                                                 [](const Rank &a, const Rank &b) { return a.key < b.key; });
-    const qint64 first = low->key;
-    const qint64 span = high->key - first + 1;
-    const bool onePass = ranks.size() >= rowByRowRanks && span <= 16 * ranks.size() + 1024;
-    if (!onePass) {
-        // In key order SQLite moves from row to row instead of searching the tree each time.
-        std::sort(ranks.begin(), ranks.end(), [](const Rank &a, const Rank &b) { return a.key < b.key; });
+    auto shift = m_connection->integer(sqlFor(m_entity).selectShift.c_str());
+    if (!shift)
+        return shift.error();
+    std::vector<StoredRank> stored;
+    qint64 newShift = shift.value();
+    if (ranks.size() >= rowByRowRanks) {
+        if (auto error = planRanks(ranks, shift.value(), stored, newShift))
+            return error;
+    } else {
+        stored.reserve(std::size_t(ranks.size()));
+        for (const Rank &rank : std::as_const(ranks))
+            stored.push_back({rank.key, rank.value - shift.value()});
     }
-    const Result<qint64> changed = onePass ? updateRanksInOnePass(ranks, first, span) : updateRanksByRow(ranks);
-    if (!changed)
-        return changed.error();
-    if (changed.value() == 0)
-        return std::nullopt; // every row deleted by another context meanwhile
+    qint64 changed = 0;
+    if (!stored.empty()) {
+        const auto [low, high] = std::minmax_element(stored.cbegin(), stored.cend(),
+                                                     [](const StoredRank &a, const StoredRank &b) { return a.key < b.key; });
+        const qint64 first = low->key;
+        const qint64 span = high->key - first + 1;
+        const qint64 count = qint64(stored.size());
+        const bool onePass = count >= rowByRowRanks && span <= 16 * count + 1024;
+        if (!onePass) {
+            // In key order SQLite moves from row to row instead of searching the tree each time.
+            std::sort(stored.begin(), stored.end(), [](const StoredRank &a, const StoredRank &b) { return a.key < b.key; });
+        }
+        const Result<qint64> written = onePass ? updateRanksInOnePass(stored, first, span) : updateRanksByRow(stored);
+        if (!written)
+            return written.error();
+        changed = written.value();
+    }
+    if (newShift != shift.value()) {
+        auto write = m_connection->cached(sqlFor(m_entity).writeShift.c_str());
+        if (!write)
+            return write.error();
+        write.value()->bind(1, newShift);
+        auto error = write.value()->run();
+        write.value()->reset();
+        if (error)
+            return error;
+        ++changed;
+    }
+    if (changed == 0)
+        return std::nullopt; // every row deleted by another context meanwhile, or nothing moved
     return appendHistory(0, QVariant(), HistoryEntry::Kind::Updated, rankAttribute(m_entity), stamp);
 }
 
-Result<qint64> StoreFile::updateRanksByRow(const QList<Rank> &ranks)
+SaveError StoreFile::planRanks(QList<Rank> &ranks, qint64 shift, std::vector<StoredRank> &stored, qint64 &newShift)
+{
+    std::sort(ranks.begin(), ranks.end(), [](const Rank &a, const Rank &b) { return a.key < b.key; });
+    // Every row as it is and as it will be, in key order.
+    struct Placed
+    {
+        qint64 key;
+        qint64 stored;
+        qint64 rank;
+    };
+    std::vector<Placed> rows;
+    auto next = ranks.cbegin();
+    if (auto error = eachRow(*m_connection, sqlFor(m_entity).selectStoredRanks.c_str(), [&](const sqlite::Statement &row) {
+            const qint64 key = row.integer(0);
+            const qint64 value = row.integer(1);
+            while (next != ranks.cend() && next->key < key)
+                ++next;
+            const bool moved = next != ranks.cend() && next->key == key;
+            rows.push_back({key, value, moved ? qint64(next->value) : value + shift});
+        }))
+        return error;
+    // The step most rows move by: with it as the new shift, only the others are written.
+    std::unordered_map<qint64, qsizetype> steps;
+    qsizetype moved = 0;
+    for (const Placed &row : rows) {
+        if (const qint64 step = row.rank - (row.stored + shift); step != 0) {
+            ++steps[step];
+            ++moved;
+        }
+    }
+    const auto common = std::max_element(steps.cbegin(), steps.cend(),
+                                         [](const auto &a, const auto &b) { return a.second < b.second; });
+    newShift = shift;
+    if (common != steps.cend() && qsizetype(rows.size()) - common->second + 1 < moved)
+        newShift = shift + common->first;
+    for (const Placed &row : rows) {
+        if (row.rank - newShift != row.stored)
+            stored.push_back({row.key, row.rank - newShift});
+    }
+    return std::nullopt;
+}
+
+Result<qint64> StoreFile::updateRanksByRow(const std::vector<StoredRank> &ranks)
 {
     auto prepared = m_connection->cached(sqlFor(m_entity).update.at(std::size_t(rankAttribute(m_entity))).c_str());
     if (!prepared)
         return prepared.error();
     sqlite::Statement &statement = *prepared.value();
     qint64 changed = 0;
-    for (const Rank &rank : ranks) {
+    for (const StoredRank &rank : ranks) {
         statement.bind(1, rank.value);
         statement.bind(2, rank.key);
         if (auto error = statement.run())
@@ -686,14 +775,14 @@ Result<qint64> StoreFile::updateRanksByRow(const QList<Rank> &ranks)
     return changed;
 }
 
-Result<qint64> StoreFile::updateRanksInOnePass(const QList<Rank> &ranks, qint64 first, qint64 span)
+Result<qint64> StoreFile::updateRanksInOnePass(const std::vector<StoredRank> &ranks, qint64 first, qint64 span)
 {
     auto prepared = m_connection->cached(sqlFor(m_entity).rankAll.c_str());
     if (!prepared)
         return prepared.error();
     m_newRanks.first = first;
     m_newRanks.values.assign(std::size_t(span), noRank);
-    for (const Rank &rank : ranks)
+    for (const StoredRank &rank : ranks)
         m_newRanks.values[std::size_t(rank.key - first)] = rank.value;
     sqlite::Statement &statement = *prepared.value();
     statement.bind(1, first);

@@ -33,7 +33,7 @@ struct StoreAccess
 class StoreFile
 {
 public:
-    static constexpr int schemaVersion = 2;
+    static constexpr int schemaVersion = 3;
 
     using Access = StoreAccess;
     // The first open in the process: checks that an existing file is a store of ours that this
@@ -128,9 +128,17 @@ private:
 
     // Below this many rows a statement per row is cheaper than a pass over the key range.
     static constexpr qsizetype rowByRowRanks = 64;
+    // A rank as its table keeps it: the rank less the table's shift.
+    struct StoredRank
+    {
+        qint64 key = 0;
+        qint64 value = 0;
+    };
+    // For a renumbering of many rows: the new shift, and the rows whose stored rank changes.
+    SaveError planRanks(QList<Rank> &ranks, qint64 shift, std::vector<StoredRank> &stored, qint64 &newShift);
     // Both return how many rows changed.
-    Result<qint64> updateRanksByRow(const QList<Rank> &ranks);
-    Result<qint64> updateRanksInOnePass(const QList<Rank> &ranks, qint64 first, qint64 span);
+    Result<qint64> updateRanksByRow(const std::vector<StoredRank> &ranks);
+    Result<qint64> updateRanksInOnePass(const std::vector<StoredRank> &ranks, qint64 first, qint64 span);
     std::optional<qint64> newRank(qint64 key) const;
 
     Row readRow(const sqlite::Statement &statement) const;
@@ -144,11 +152,11 @@ private:
     Entity m_entity;
     QByteArray m_entityName;
     // What newRank() answers while updateRanksInOnePass runs: the rank of key first + i at i.
-    static constexpr int noRank = std::numeric_limits<int>::min();
+    static constexpr qint64 noRank = std::numeric_limits<qint64>::min();
     struct NewRanks
     {
         qint64 first = 0;
-        std::vector<int> values;
+        std::vector<qint64> values;
     } m_newRanks;
 };
 

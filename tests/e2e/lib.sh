@@ -68,7 +68,7 @@ end_copies() {
 # line per clip (contents without newlines).
 history_rows() {
   sqlite3 -readonly "$KESTROVA_DATA_DIR/clips.sqlite" \
-    "SELECT p.position, c.device, c.content FROM Clip AS c JOIN ClipPosition AS p USING (pk) ORDER BY p.position, c.id"
+    "SELECT p.position + coalesce((SELECT position FROM ClipPosition WHERE pk = 0), 0), c.device, c.content FROM Clip AS c JOIN ClipPosition AS p USING (pk) ORDER BY p.position, c.id"
 }
 
 # history_has TEXT: the newest clip in the store has content TEXT.

@@ -39,6 +39,9 @@ private slots:
     void renumberingIsOneHistoryEntry();
     void versionOneStoresAreMigrated();
     void storesWithLargerPagesKeepEverything_data();
+    void ranksMovedTogetherReadBackEverywhere_data();
+    void ranksMovedTogetherReadBackEverywhere();
+    void versionTwoStoresTakeRanksBeyond16Bits();
     void storesWithLargerPagesKeepEverything();
     void refreshCatchesUpWithOtherSaves_data();
     void refreshCatchesUpWithOtherSaves();
@@ -555,6 +558,111 @@ void ObjectStoreTest::storesWithLargerPagesKeepEverything()
     QCOMPARE(after.size(), 301);
     auto reopened = reopen();
     QCOMPARE(clipDump(reopened->viewContext()), after);
+}
+
+// Renumberings that move most records by one step, as a recording and a removal at the top
+// do, and others after them: every reader gets the ranks that were saved.
+void ObjectStoreTest::ranksMovedTogetherReadBackEverywhere_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("recording into a full history") << QStringList{"record"};
+    QTest::newRow("many recordings") << QStringList{"record", "record", "record", "record", "record"};
+    QTest::newRow("the newest removed") << QStringList{"remove newest"};
+    QTest::newRow("most one down, a few elsewhere") << QStringList{"down, a few elsewhere"};
+    QTest::newRow("reversed after recordings") << QStringList{"record", "record", "reverse"};
+    QTest::newRow("moved far, then recorded") << QStringList{"far", "record", "back"};
+}
+
+void ObjectStoreTest::ranksMovedTogetherReadBackEverywhere()
+{
+    QFETCH(QStringList, steps);
+    QStringList texts;
+    for (int i = 1; i <= 100; ++i)
+        texts << QStringLiteral("clip %1").arg(i);
+    QVERIFY(!test::insertClips(m_controller->viewContext(), texts));
+    auto kept = m_controller->newBackgroundContext();
+    QCOMPARE(kept->fetchClips().value().size(), 100);
+    auto other = m_controller->newBackgroundContext();
+    int recorded = 0;
+    for (const QString &step : std::as_const(steps)) {
+        const auto clips = other->fetchClips().value();
+        if (step == QLatin1StringView("record")) {
+            other->remove(clips.constLast());
+            for (const ClipPtr &clip : clips)
+                clip->setPosition(clip->position() + 1);
+            auto clip = other->insertClip();
+            clip->setId(QUuid::createUuid());
+            clip->setContent(QStringLiteral("recorded %1").arg(++recorded));
+            clip->setPosition(1);
+        } else if (step == QLatin1StringView("remove newest")) {
+            other->remove(clips.constFirst());
+            for (const ClipPtr &clip : clips)
+                clip->setPosition(clip->position() - 1);
+        } else if (step == QLatin1StringView("down, a few elsewhere")) {
+            for (int i = 0; i < clips.size(); ++i)
+                clips.at(i)->setPosition(i % 10 == 3 ? 500 + i : clips.at(i)->position() + 1);
+        } else if (step == QLatin1StringView("reverse")) {
+            for (const ClipPtr &clip : clips)
+                clip->setPosition(200 - clip->position());
+        } else if (step == QLatin1StringView("far")) {
+            for (int i = 0; i < clips.size(); ++i)
+                clips.at(i)->setPosition(-32000 + i);
+        } else if (step == QLatin1StringView("back")) {
+            for (int i = 0; i < clips.size(); ++i)
+                clips.at(i)->setPosition(32000 + i);
+        }
+        VERIFY_SAVED(other->save());
+    }
+    const QStringList saved = clipDump(*other);
+    QVERIFY(!kept->refresh(Entity::Clip));
+    QCOMPARE(clipDump(*kept), saved);
+    QCOMPARE(clipDump(*m_controller->newBackgroundContext()), saved);
+    QTRY_COMPARE(clipDump(m_controller->viewContext()), saved); // merged on the main thread
+    kept.reset();
+    other.reset();
+    auto reopened = reopen();
+    QCOMPARE(clipDump(reopened->viewContext()), saved);
+}
+
+// Version 2 kept each rank as it is, checked to 16 bits; the ranks as stored now go beyond.
+void ObjectStoreTest::versionTwoStoresTakeRanksBeyond16Bits()
+{
+    m_controller.reset();
+    const QString clips = m_dir->path() + QStringLiteral("/clips.sqlite");
+    QFile(clips).open(QIODevice::WriteOnly);
+    auto connection = sqlite::Connection::open(clips, sqlite::Connection::Mode::ReadWrite).value();
+    QVERIFY(!connection->exec(
+        "CREATE TABLE \"Clip\" (pk INTEGER PRIMARY KEY, \"id\" TEXT, \"content\" TEXT, \"device\" TEXT);"
+        "CREATE TABLE \"ClipPosition\" (pk INTEGER PRIMARY KEY,"
+        " \"position\" INTEGER NOT NULL DEFAULT 0 CHECK (\"position\" BETWEEN -32768 AND 32767));"
+        "CREATE TABLE history (seq INTEGER PRIMARY KEY, hlc INTEGER NOT NULL, device TEXT NOT NULL,"
+        " entity TEXT NOT NULL, pk INTEGER NOT NULL, id TEXT, kind INTEGER NOT NULL, attribute TEXT);"
+        "INSERT INTO Clip VALUES (1, '6f1c0a4e-8a0e-4d6b-9d3a-2b6f3c1d2e4f', 'older', 'DEVICE-A');"
+        "INSERT INTO Clip VALUES (2, '1a2b3c4d-0000-4000-8000-000000000001', 'newest', 'DEVICE-A');"
+        "INSERT INTO ClipPosition VALUES (1, -32000), (2, -32001);"
+        "INSERT INTO history VALUES (7, 1000, 'DEVICE-A', 'Clip', 2, NULL, 1, NULL);"
+        "PRAGMA application_id = 1263752278; PRAGMA user_version = 2; PRAGMA journal_mode = WAL;"));
+    connection.reset();
+
+    m_controller = std::make_unique<PersistenceController>(m_dir->path());
+    ObjectContext &context = m_controller->viewContext();
+    QCOMPARE(clipDump(context), QStringList({QStringLiteral("-32001 newest {1a2b3c4d-0000-4000-8000-000000000001}"),
+                                             QStringLiteral("-32000 older {6f1c0a4e-8a0e-4d6b-9d3a-2b6f3c1d2e4f}")}));
+    // Many records moved by one step far up: the step is kept once, beside ranks of -32000.
+    QList<ClipPtr> added;
+    for (int i = 0; i < 100; ++i) {
+        added.append(context.insertClip());
+        added.last()->setId(QUuid::createUuid());
+        added.last()->setPosition(-31900 + i);
+    }
+    VERIFY_SAVED(context.save());
+    for (const ClipPtr &clip : context.fetchClips().value())
+        clip->setPosition(clip->position() + 64000);
+    VERIFY_SAVED(context.save());
+    const QStringList saved = clipDump(context);
+    QCOMPARE(saved.first(), QStringLiteral("31999 newest {1a2b3c4d-0000-4000-8000-000000000001}"));
+    auto reopened = reopen();
+    QCOMPARE(clipDump(reopened->viewContext()), saved);
 }
 
 // A kept private context, refreshed after others saved, holds what a fresh one reads.
