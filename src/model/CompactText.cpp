@@ -1,7 +1,5 @@
 #include "model/CompactText.h"
 
-#include <QStringAlgorithms>
-
 #include <cstring>
 
 namespace kestrova {
@@ -13,13 +11,16 @@ constexpr qsizetype headerSize = 1 + qsizetype(sizeof(quint32));
 // The text in its stored form, and whether that is Latin-1.
 QByteArray encoded(QStringView text, bool &latin1)
 {
-    latin1 = QtPrivate::isLatin1(text);
-    if (!latin1)
-        return QByteArray(reinterpret_cast<const char *>(text.data()), text.size() * qsizetype(sizeof(QChar)));
     QByteArray bytes(text.size(), Qt::Uninitialized);
     char *out = bytes.data();
-    for (const QChar c : text)
+    for (const QChar c : text) {
+        if (c.unicode() > 0xff) {
+            latin1 = false;
+            return QByteArray(reinterpret_cast<const char *>(text.data()), text.size() * qsizetype(sizeof(QChar)));
+        }
         *out++ = char(c.unicode());
+    }
+    latin1 = true;
     return bytes;
 }
 
