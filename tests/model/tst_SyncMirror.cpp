@@ -30,8 +30,9 @@ LocalRecord snippet(const QString &id, int order, const QString &content)
 // A device on a shared target (a folder every device sees at once, as with a WebDAV server).
 struct Device
 {
-    Device(SyncTransport &target, std::int64_t &time, std::int64_t skew = 0, QString machine = QStringLiteral("m"))
-        : local([&time, skew] { return time + skew; })
+    Device(SyncTransport &target, std::int64_t &time, std::int64_t clockSkew = 0, QString machine = QStringLiteral("m"))
+        : skew(clockSkew)
+        , local([&time, this] { return time + this->skew; }, [&time] { return time; })
         , mirror(std::make_unique<ContainerMirror>(Entity::Snippet, local, state, target, std::move(machine)))
     {
     }
@@ -43,6 +44,7 @@ struct Device
     }
     QString dir() const { return layout::deviceDir(container, mirror->deviceId()); }
 
+    std::int64_t skew; // how far this computer's clock is off; the user may set it
     MemoryLocalReplica local;
     MemorySyncStateStore state;
     std::unique_ptr<ContainerMirror> mirror;
@@ -175,6 +177,47 @@ private slots:
         QVERIFY(a.sync().ok);
         QCOMPARE(a.content(QStringLiteral("s1")), QStringLiteral("first"));
         QCOMPARE(a.content(QStringLiteral("s2")), QStringLiteral("second"));
+    }
+
+    // F's clock runs two days fast on a target that gives no clock. The others report what
+    // waits on them and F stops; once its clock is set right, what it sent and what it could not
+    // send meanwhile go out stamped anew, so they no longer wait and a later edit still wins.
+    void aFastClockStopsAndItsChangesAreStampedAnewOnceSetRight()
+    {
+        FaultyTransport faulty(*m_target);
+        Device a(*m_target, m_time);
+        Device c(*m_target, m_time);
+        Device f(faulty, m_time);
+        for (Device *device : {&a, &c, &f})
+            QVERIFY(device->sync().ok);
+        f.skew = 2 * 86'400'000;
+        f.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("sent fast")));
+        QVERIFY(f.sync().ok);
+        f.local.put(snippet(QStringLiteral("s2"), 1, QStringLiteral("kept back")));
+        faulty.failAt(1); // its upload: the line stays in the outbox
+        QVERIFY(!f.sync().ok);
+        m_time += 1000;
+        QVERIFY(a.sync().ok);
+        QVERIFY(c.sync().ok);
+        QVERIFY(!a.local.records().contains(QStringLiteral("s1")));
+        QCOMPARE(f.sync().error, QStringLiteral("This computer's clock is 2 days ahead of the other devices'. Set the clock "
+                                                "right to keep syncing; what you change meanwhile goes out then."));
+
+        m_time += 60'000;
+        f.skew = 0;
+        QVERIFY(f.sync().ok);
+        QVERIFY(a.sync().ok);
+        QCOMPARE(a.content(QStringLiteral("s1")), QStringLiteral("sent fast"));
+        QCOMPARE(a.content(QStringLiteral("s2")), QStringLiteral("kept back"));
+        QVERIFY(!m_target->files().value(a.dir() + QStringLiteral("/device.json")).contains("clocksAhead"));
+        m_time += 1000;
+        a.local.put(snippet(QStringLiteral("s1"), 0, QStringLiteral("by A, later")));
+        QVERIFY(a.sync().ok);
+        QVERIFY(f.sync().ok);
+        QVERIFY(c.sync().ok);
+        for (Device *device : {&a, &c, &f})
+            QCOMPARE(device->content(QStringLiteral("s1")), QStringLiteral("by A, later"));
+        QCOMPARE(c.content(QStringLiteral("s2")), QStringLiteral("kept back"));
     }
 
     // An edit made offline goes out late but keeps the clock of its save: a later edit of

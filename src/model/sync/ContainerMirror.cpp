@@ -503,8 +503,10 @@ bool ContainerMirror::restampFastChanges(Report &report)
         }
         m_state.segmentBytes[segment] = rewritten.size();
     }
-    for (auto &[seq, line] : m_state.outbox)
-        line.bytes = restamped(line.bytes, decodeLine(QByteArrayView(line.bytes).chopped(1)));
+    for (auto &[seq, line] : m_state.outbox) {
+        const QByteArrayView bytes(line.bytes);
+        line.bytes = restamped(bytes, decodeLine(bytes.endsWith('\n') ? bytes.chopped(1) : bytes));
+    }
     QSet<QString> dirty;
     QHash<QString, RecordFields> records = std::move(m_state.shadow).takeRecords();
     for (auto it = records.begin(); it != records.end(); ++it) {
