@@ -44,7 +44,7 @@ executed() {
     /^fn=/ && ours && name[id] !~ /^(\(|0x)/ { print name[id] }
   ' "$1" | sort -u
 }
-idle=$(ls "$work"/run.*  | head -n1)
+idle=$(ls "$work"/run.* | head -n1)
 opened=$(ls "$work"/run.* | sed -n 2p)
 executed "$idle" >"$work/idle"
 executed "$opened" >"$work/opened"
