@@ -70,6 +70,7 @@ FloatingPanel::FloatingPanel(const QRect &contentRect, bool &isPresented, PanelK
     // Created now, so the first opening maps an existing window instead of creating one.
     winId();
     windowHandle()->installEventFilter(this);
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { m_staleFocusLoss = false; });
 }
 
 FloatingPanel::~FloatingPanel() = default;
@@ -101,6 +102,7 @@ void FloatingPanel::setFrameTopLeftPoint(QPoint topLeft)
 
 void FloatingPanel::orderFront()
 {
+    m_staleFocusLoss = false;
     if (m_keyboard.takesFocus() && !isVisible()) {
         m_hadFocus = false;
         m_focusBound.start();
@@ -217,10 +219,21 @@ void FloatingPanel::mousePressEvent(QMouseEvent *event)
 bool FloatingPanel::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
+    // The toolkit takes a popup's grab of the keyboard for the focus, the grab's end for its loss,
+    // and makes that loss final only a moment later, closing every popup as the program goes
+    // inactive. A panel shown again within that moment would close at once, its grab and the
+    // chord's key-up gone with it: that close is refused (the toolkit tries it a number of times).
+    if (type == QEvent::FocusOut && watched == windowHandle() && isVisible() && !m_keyboard.takesFocus()
+        && !QGuiApplication::focusWindow())
+        m_staleFocusLoss = true;
     // A close that reaches the window destroys it, and the next opening would map a new one (a
     // new window for the window manager to place and stack): the panel only hides. Taken as
     // done, not refused, or the application's quit, which closes every window first, would stop.
     if (type == QEvent::Close && watched == windowHandle()) {
+        if (m_staleFocusLoss) {
+            event->ignore();
+            return true;
+        }
         hide();
         return true;
     }

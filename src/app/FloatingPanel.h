@@ -78,6 +78,9 @@ private:
     bool m_hadFocus = false;
     QTimer m_focusBound;
     std::optional<QPoint> m_stillAt;
+    // A popup panel shown again while the toolkit makes final the loss of the focus of its
+    // previous showing; until the focus window has changed.
+    bool m_staleFocusLoss = false;
 };
 
 } // namespace kestrova

@@ -46,6 +46,27 @@ wait_for 5 bash -c '[ "$(source '"$(dirname "$0")"'/lib.sh; panel_geometry)" == 
 xdotool key Escape
 wait_for 5 panel_closed || fail "Escape did not close the moved menu"
 
+# Closed and at once opened again, as a quick hand does: the menu stays open and keeps the keys
+# (Down opens the history's list beside the rows). The toolkit makes the loss of the previous
+# showing's grab final about a tenth of a second after the close; xdotool's delay between the
+# keys (the shortcut comes about two delays after Escape) runs across that moment. The pointer
+# takes turns between two places, so that the menu seen there is the new one.
+reopened_at() { [ "$(panel_geometry)" == "305 $1 252 $height" ]; }
+list_beside_at() { [ "$(panel_geometry | cut -d' ' -f1-3)" == "305 $1 552" ]; }
+open_menu_at 300 200
+y=200
+for pause in $(seq 40 56); do
+  y=$((700 - y))
+  xdotool mousemove 300 "$y"
+  wait_for 2 pointer_at 300 "$y" || fail "the pointer did not move to 300,$y"
+  xdotool key --delay "$pause" Escape super+shift+v
+  wait_for 5 reopened_at "$y" || fail "opened again after Escape (key delay $pause ms), the menu is at '$(panel_geometry)'"
+  xdotool key Down
+  wait_for 5 list_beside_at "$y" || fail "opened again after Escape (key delay $pause ms), the menu did not keep the keys"
+done
+xdotool key Escape
+wait_for 5 panel_closed || fail "Escape did not close the menu opened again"
+
 # Nothing was pasted, and the keys typed at the menu never reached the front application.
 front_text_is "" || fail "closing the menu pasted '$(front_text)'"
 ! grep -q ' [vV]$' "$FRONT_OUT.keys" || fail "the front application received a V: $(cat "$FRONT_OUT.keys")"
