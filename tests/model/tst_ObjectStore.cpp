@@ -31,6 +31,7 @@ private slots:
     void countWithoutFetching();
     void backgroundSaveReachesViewContext();
     void mergeKeepsUnsavedValuesPerAttribute();
+    void lateMergeKeepsNewerSavedValues();
     void mergeRemovesDeletedRecords();
     void outOfRangeSaveFailsAndKeepsContext_data();
     void outOfRangeSaveFailsAndKeepsContext();
@@ -276,6 +277,32 @@ void ObjectStoreTest::mergeKeepsUnsavedValuesPerAttribute()
     VERIFY_SAVED(view.save());
     auto reopened = reopen();
     QCOMPARE(reopened->viewContext().fetchSnippets().value().first()->title(), std::optional(QStringLiteral("typed here")));
+}
+
+// Another context's save merged only after this one saved the same attribute again is older
+// than what this one holds: it brings the other attributes and leaves the newer value.
+void ObjectStoreTest::lateMergeKeepsNewerSavedValues()
+{
+    ObjectContext &view = m_controller->viewContext();
+    auto snippet = view.insertSnippet();
+    snippet->setTitle(QStringLiteral("first"));
+    snippet->setContent(QStringLiteral("first content"));
+    VERIFY_SAVED(view.save());
+    m_controller->performBackgroundTask([](ObjectContext &context) {
+        auto stored = context.fetchSnippets().value().first();
+        stored->setTitle(QStringLiteral("from elsewhere"));
+        stored->setContent(QStringLiteral("content from elsewhere"));
+        VERIFY_SAVED(context.save());
+    });
+    m_controller->waitForBackgroundTasks(); // saved; its merge waits in the event loop
+    snippet->setTitle(QStringLiteral("typed later"));
+    VERIFY_SAVED(view.save());
+
+    QTRY_COMPARE(snippet->content(), std::optional(QStringLiteral("content from elsewhere")));
+    QCOMPARE(snippet->title(), std::optional(QStringLiteral("typed later")));
+    QVERIFY(!snippet->hasChanges());
+    auto reopened = reopen();
+    QCOMPARE(reopened->viewContext().fetchSnippets().value().first()->title(), std::optional(QStringLiteral("typed later")));
 }
 
 void ObjectStoreTest::mergeRemovesDeletedRecords()
