@@ -257,7 +257,26 @@ bool writable(const QString &path)
            && ::access(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), W_OK) == 0;
 }
 
-// Reads an existing file without writing to it. Empty files count as new stores.
+bool journalWaits(const QString &path)
+{
+    const QFileInfo journal(path + QStringLiteral("-journal"));
+    return journal.exists() && journal.size() > 0;
+}
+
+// A write in the rollback journal (the page conversion) cut short leaves its journal beside a
+// half-written file. Only a connection that may write puts the file back: one that may not
+// refuses the file, or, told it never changes, reads the half-written pages.
+void rollBackInterruptedWrite(const QString &path)
+{
+    if (!journalWaits(path) || !writable(path))
+        return;
+    auto opened = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadWrite);
+    if (opened) // the first read rolls back; a failure shows in the reading that follows
+        (void)opened.value()->integer("PRAGMA schema_version");
+}
+
+// Reads an existing file without writing to it (unless to finish a write cut short, as any
+// reader that may write would). Empty files count as new stores.
 SaveError checkExisting(const QString &path, Entity entity, bool &isNew, qint64 *schema = nullptr,
                         sqlite::Connection::Mode mode = sqlite::Connection::Mode::ReadOnly)
 {
@@ -270,6 +289,8 @@ SaveError checkExisting(const QString &path, Entity entity, bool &isNew, qint64 
     if (file.read(16) != QByteArray("SQLite format 3\0", 16))
         return described(path, QStringLiteral("is not a store file (unknown format)"));
     file.close();
+    if (mode != sqlite::Connection::Mode::Unchanging)
+        rollBackInterruptedWrite(path);
 
     auto opened = sqlite::Connection::open(path, mode);
     if (!opened)
@@ -463,7 +484,7 @@ Result<StoreFile::Access> StoreFile::prepare(const QString &path, Entity entity)
         if (auto error = checkExisting(path, entity, isNew, &schema)) {
             // Reading the log needs its shared memory, which a read-only folder or a full disk
             // has no room for; with nothing in the log, the main file alone is the store.
-            if (!logIsEmpty(path)
+            if (!logIsEmpty(path) || journalWaits(path)
                 || checkExisting(path, entity, isNew, &schema, sqlite::Connection::Mode::Unchanging)
                 || schema != schemaVersion)
                 return *error;

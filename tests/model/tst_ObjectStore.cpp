@@ -44,6 +44,7 @@ private slots:
     void ranksMovedTogetherReadBackEverywhere();
     void versionTwoStoresTakeRanksBeyond16Bits();
     void storesWithLargerPagesKeepEverything();
+    void storeLeftMidRewriteOpensAsBefore();
     void refreshCatchesUpWithOtherSaves_data();
     void refreshCatchesUpWithOtherSaves();
     void refreshRefusesWhatItCannotCatchUpWith();
@@ -690,6 +691,37 @@ void ObjectStoreTest::versionTwoStoresTakeRanksBeyond16Bits()
     QCOMPARE(saved.first(), QStringLiteral("31999 newest {1a2b3c4d-0000-4000-8000-000000000001}"));
     auto reopened = reopen();
     QCOMPARE(clipDump(reopened->viewContext()), saved);
+}
+
+// A rewrite in the rollback journal (a page conversion) killed halfway leaves the journal
+// beside a half-written file: the next start puts the file back as it was and writes to it.
+void ObjectStoreTest::storeLeftMidRewriteOpensAsBefore()
+{
+    QStringList texts;
+    for (int i = 0; i < 300; ++i)
+        texts << QStringLiteral("clip %1 ").arg(i).repeated(1 + i % 40);
+    QVERIFY(!test::insertClips(m_controller->viewContext(), texts));
+    const QStringList before = clipDump(m_controller->viewContext());
+    m_controller.reset();
+
+    const QString path = m_dir->path() + QStringLiteral("/clips.sqlite");
+    QTemporaryDir crashed(test::testRoot() + QStringLiteral("/crashed-XXXXXX"));
+    const QString copy = crashed.path() + QStringLiteral("/clips.sqlite");
+    {
+        auto writer = sqlite::Connection::open(path, sqlite::Connection::Mode::ReadWrite).value();
+        QVERIFY(!writer->exec("PRAGMA journal_mode = DELETE; PRAGMA cache_size = 1; BEGIN;"
+                              " UPDATE Clip SET content = 'torn'"));
+        // The file and its journal as a power loss would leave them: pages spilled, no commit.
+        QVERIFY(QFile::copy(path, copy));
+        QVERIFY(QFile::copy(path + QStringLiteral("-journal"), copy + QStringLiteral("-journal")));
+        QVERIFY(!writer->exec("ROLLBACK"));
+    }
+
+    PersistenceController restarted(crashed.path());
+    QVERIFY(!restarted.loadError(Entity::Clip));
+    QVERIFY(!restarted.readOnly(Entity::Clip));
+    QCOMPARE(clipDump(restarted.viewContext()), before);
+    QVERIFY(!test::insertClips(restarted.viewContext(), {QStringLiteral("after")}));
 }
 
 // A kept private context, refreshed after others saved, holds what a fresh one reads.
