@@ -200,11 +200,17 @@ void BM_EditorKeystroke(benchmark::State &state)
 BENCHMARK(BM_EditorKeystroke)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 // The target's size after 10,000 recordings into a 1,000-clip history, a cycle after every
-// tenth, compared with the live data it holds.
+// tenth, compared with the live data it holds; with the argument 1, every tombstone is past
+// the horizon as soon as the next compaction finds it known (a month of recordings, in short).
 void BM_TargetSizeAfter10000Recordings(benchmark::State &state)
 {
     for (auto _ : state) {
         Profile profile(Entity::Clip);
+        if (state.range(0) == 1) {
+            ContainerMirror::Limits limits;
+            limits.tombstoneHorizonMs = 0;
+            profile.mirror->setLimits(limits);
+        }
         fillHistory(profile, 1000);
         profile.cycle();
         for (int i = 1; i <= 10000; ++i) {
@@ -223,7 +229,7 @@ void BM_TargetSizeAfter10000Recordings(benchmark::State &state)
         state.counters["outbox_rows"] = double(outbox ? outbox.value() : -1);
     }
 }
-BENCHMARK(BM_TargetSizeAfter10000Recordings)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_TargetSizeAfter10000Recordings)->Unit(benchmark::kSecond)->Iterations(1)->Arg(0)->Arg(1);
 
 } // namespace
 

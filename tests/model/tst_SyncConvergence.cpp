@@ -35,6 +35,7 @@ struct Device
     ContainerMirror mirror;
     bool offline = false; // neither syncs nor exchanges files with the others
     QString lastError;    // what its last cycle said went wrong
+    bool away = false;    // not even used: a laptop left in a drawer
 };
 
 // A write the user made, with the stamp every device must order it by.
@@ -52,15 +53,57 @@ public:
     Simulation(Entity entity, quint32 seed, int devices, ContainerMirror::Limits limits = {}, bool targetClock = true)
         : m_entity(entity)
         , m_random(seed)
+        , m_targetClock(targetClock)
     {
-        for (int i = 0; i < devices; ++i) {
-            // Skewed clocks, one of them nine minutes fast: as far ahead as a clock may run
-            // before its writes wait for the others' clocks.
-            const std::int64_t skew = i == 1 ? 9 * 60'000 : static_cast<std::int64_t>(m_random.bounded(60'000)) - 30'000;
-            m_devices.push_back(std::make_unique<Device>(entity, i, m_time, skew, targetClock));
-            m_devices.back()->mirror.setLimits(limits);
-            m_devices.back()->mirror.runCycle(); // its id, for the stamps of its writes
+        for (int i = 0; i < devices; ++i)
+            addDevice(limits);
+    }
+
+    void addDevice(ContainerMirror::Limits limits = {})
+    {
+        // Skewed clocks, one of them nine minutes fast: as far ahead as a clock may run
+        // before its writes wait for the others' clocks.
+        const int i = int(m_devices.size());
+        const std::int64_t skew = i == 1 ? 9 * 60'000 : static_cast<std::int64_t>(m_random.bounded(60'000)) - 30'000;
+        m_devices.push_back(std::make_unique<Device>(m_entity, i, m_time, skew, m_targetClock));
+        m_devices.back()->mirror.setLimits(limits);
+        m_devices.back()->mirror.runCycle(); // its id, for the stamps of its writes
+    }
+
+    // The device is put away (nothing unsent on it, when it comes after a settle()), or used
+    // offline while it is away; it comes back by `back()`.
+    void putAway(int i, bool usedOffline)
+    {
+        Device &device = *m_devices[static_cast<size_t>(i)];
+        for (auto &other : m_devices) { // what it sent last is taken in by all
+            if (other.get() != &device)
+                cycle(*other);
         }
+        device.away = !usedOffline;
+        device.offline = usedOffline;
+        m_awayDevice = &device;
+        m_heldWhenAway.clear();
+        for (const LocalRecord &record : device.local.records())
+            m_heldWhenAway.insert(record.id);
+    }
+
+    // How many of the records no device but the given one holds, not even as a tombstone.
+    int noneHolds(const QSet<QString> &ids, int but) const
+    {
+        return int(std::count_if(ids.cbegin(), ids.cend(), [&](const QString &id) {
+            return std::none_of(m_devices.cbegin(), m_devices.cend(), [&](const auto &device) {
+                return device.get() != m_devices[size_t(but)].get() && device->mirror.state().shadow.record(id);
+            });
+        }));
+    }
+
+    // The records it held when put away that the others deleted meanwhile.
+    QSet<QString> back()
+    {
+        Device &device = *std::exchange(m_awayDevice, nullptr);
+        device.away = false;
+        device.offline = false;
+        return m_heldWhenAway & m_deleted;
     }
 
     void run(int steps)
@@ -69,6 +112,13 @@ public:
             m_time += m_random.bounded(2000);
             const quint32 what = m_random.bounded(10);
             Device &device = pick();
+            if (device.away)
+                continue;
+            if (&device == m_awayDevice) { // used offline: edits only
+                if (what < 4)
+                    userEdit(device);
+                continue;
+            }
             if (m_random.bounded(40) == 0)
                 device.offline = !device.offline; // a laptop closed, a folder unmounted, and back
             if (what < 4)
@@ -79,18 +129,22 @@ public:
                 deliver();
         }
         for (auto &device : m_devices)
-            device->offline = false;
+            device->offline = device.get() == m_awayDevice;
     }
 
     // Every file reaches every device whole, and every device syncs until nothing changes.
     bool settle()
     {
         for (int round = 0; round < 6; ++round) {
-            for (auto &device : m_devices)
-                cycle(*device);
+            for (auto &device : m_devices) {
+                if (device.get() != m_awayDevice)
+                    cycle(*device);
+            }
             for (auto &from : m_devices) {
-                for (auto &to : m_devices)
-                    copyOwnFiles(*from, *to, false);
+                for (auto &to : m_devices) {
+                    if (from.get() != m_awayDevice && to.get() != m_awayDevice)
+                        copyOwnFiles(*from, *to, false);
+                }
             }
         }
         return converged();
@@ -98,12 +152,14 @@ public:
 
     bool converged() const
     {
+        const Device &first = m_devices.front().get() == m_awayDevice ? *m_devices.back() : *m_devices.front();
         for (const auto &device : m_devices) {
-            if (device->local.canonicalDump() != m_devices.front()->local.canonicalDump())
+            if (device.get() != m_awayDevice && device->local.canonicalDump() != first.local.canonicalDump())
                 return false;
         }
         return true;
     }
+
 
     // Every record that the users created and nobody deleted is there, each field holding the
     // write with the greatest stamp (of each device's last write to it); what anybody deleted
@@ -393,7 +449,7 @@ private:
     {
         Device &to = pick();
         Device &via = pick();
-        if (&to == &via || to.offline || via.offline)
+        if (&to == &via || to.offline || via.offline || to.away || via.away)
             return;
         const QStringList paths = via.view.files().keys();
         if (paths.isEmpty())
@@ -433,6 +489,7 @@ private:
 
     Entity m_entity;
     QRandomGenerator m_random;
+    bool m_targetClock = true;
     std::int64_t m_time = 1'766'059'200'000; // 2025-12-18
     std::vector<std::unique_ptr<Device>> m_devices;
     int m_nextId = 0;
@@ -443,6 +500,8 @@ private:
     std::int64_t m_fastSkew = 0; // its clock's skew before
     QMap<std::pair<QString, QString>, QJsonValue> m_fastWrites;
     std::int64_t m_setRightAt = 0;
+    Device *m_awayDevice = nullptr;
+    QSet<QString> m_heldWhenAway;
 };
 
 } // namespace
@@ -584,6 +643,59 @@ private slots:
         QCOMPARE(simulation.wrongAfterSettling(), QString());
         for (int i = 0; i < 3; ++i)
             QCOMPARE(simulation.device(i).lastError, QString());
+    }
+
+    // A device is put away (or used offline) for longer than tombstones are kept, while the others
+    // delete, trim and compact; it comes back, and then a new device starts from the target. No
+    // record deleted meanwhile comes back (an edit made away loses to the deletion, as always), no
+    // live record is lost, each field holds the newest write, and the devices agree.
+    void aDeviceAwayPastTheHorizonBringsNothingBack_data()
+    {
+        QTest::addColumn<int>("entity");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("usedOffline");
+        for (quint32 seed = 300; seed < 306; ++seed) {
+            for (const bool used : {false, true}) {
+                const char *how = used ? "used offline" : "in a drawer";
+                QTest::addRow("library seed %u, %s", seed, how) << int(Entity::Snippet) << seed << used;
+                QTest::addRow("history seed %u, %s", seed, how) << int(Entity::Clip) << seed << used;
+            }
+        }
+    }
+
+    void aDeviceAwayPastTheHorizonBringsNothingBack()
+    {
+        QFETCH(int, entity);
+        QFETCH(quint32, seed);
+        QFETCH(bool, usedOffline);
+        constexpr std::int64_t horizon = 30 * 60'000;
+        const ContainerMirror::Limits limits{2048, 3, layout::snapshotAfterBytes, 5 * 60'000, horizon};
+        Simulation simulation(static_cast<Entity>(entity), seed, 3, limits);
+        simulation.run(300);
+        QVERIFY(simulation.settle());
+        simulation.putAway(2, usedOffline);
+        simulation.run(1500);
+        bool settled = simulation.settle(); // edits made offline meanwhile are out before the horizon passes them
+        if (!settled)
+            qInfo().noquote() << simulation.dumps();
+        QVERIFY(settled);
+        for (int twice = 0; twice < 2; ++twice) { // a tombstone goes once it is old and known for as long
+            simulation.pass(horizon);
+            simulation.run(600);
+        }
+        const QSet<QString> deletedMeanwhile = simulation.back();
+        QVERIFY(simulation.noneHolds(deletedMeanwhile, 2) > 0);
+        settled = simulation.settle();
+        if (!settled)
+            qInfo().noquote() << simulation.dumps();
+        QVERIFY(settled);
+        QCOMPARE(simulation.lostWrites(), QString());
+        simulation.addDevice(limits);
+        settled = simulation.settle();
+        if (!settled)
+            qInfo().noquote() << simulation.dumps();
+        QVERIFY(settled);
+        QCOMPARE(simulation.lostWrites(), QString());
     }
 
     // Small segments and early snapshots: compaction deletes files while others still read them.

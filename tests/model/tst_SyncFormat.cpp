@@ -8,6 +8,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace kestrova;
@@ -361,10 +362,10 @@ private slots:
 
     void snapshotRoundTripsAndRefusesAnythingDamaged()
     {
-        Snapshot snapshot{deviceA, 42, {5000, 1}, {}};
-        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("title"), QStringLiteral("Hello"), {{4000, 0}, deviceB});
-        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("sortKey"), QStringLiteral("i"), {{4001, 0}, deviceA});
-        snapshot.state.merge(QStringLiteral("r2"), deletedField, true, {{4002, 0}, deviceA});
+        Snapshot snapshot{deviceA, 42, {5000, 1}, {}, {{3000, 0}, {{deviceA, 42}, {deviceB, 17}}}};
+        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("title"), QStringLiteral("Hello"), {{4000, 0}, deviceB}, 17);
+        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("sortKey"), QStringLiteral("i"), {{4001, 0}, deviceA}, 40);
+        snapshot.state.merge(QStringLiteral("r2"), deletedField, true, {{4002, 0}, deviceA}); // its line not known
         const QByteArray bytes = encodeSnapshot(snapshot);
         QCOMPARE(bytes.left(2), QByteArray("\x1f\x8b")); // gzip
         const auto decoded = decodeSnapshot(bytes, deviceA);
@@ -372,6 +373,7 @@ private slots:
         QCOMPARE(decoded->seq, 42);
         QCOMPARE(decoded->hlc, (Hlc{5000, 1}));
         QVERIFY(decoded->state == snapshot.state);
+        QVERIFY(decoded->horizon == snapshot.horizon);
 
         QVERIFY(!decodeSnapshot(bytes, deviceB));
         QVERIFY(!decodeSnapshot({}, deviceA));
@@ -476,7 +478,7 @@ private slots:
     // A record line spelt differently from ours (keys in another order, spaces) still reads.
     void snapshotRecordLinesInAnotherSpellingStillRead()
     {
-        Snapshot snapshot{deviceA, 3, {5000, 1}, {}};
+        Snapshot snapshot{deviceA, 3, {5000, 1}, {}, {}};
         snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("title"), QStringLiteral("Hello"), {{4000, 0}, deviceB});
         const auto text = gzipDecompress(encodeSnapshot(snapshot), maxSnapshotBytes);
         QVERIFY(text);
@@ -487,6 +489,28 @@ private slots:
         const auto decoded = decodeSnapshot(gzipCompress(lines.join('\n') + '\n'), deviceA);
         QVERIFY(decoded);
         QVERIFY(decoded->state == snapshot.state);
+    }
+
+    // What a snapshot says of the tombstones it dropped, and the lines of its writes, are keys
+    // that readers of earlier versions pass over: they still read the records (their one test
+    // is that each register list has four entries), and a file without them drops nothing.
+    void snapshotOfEarlierVersionsAndForThem()
+    {
+        Snapshot snapshot{deviceA, 3, {5000, 1}, {}, {{3000, 0}, {{deviceA, 3}}}};
+        snapshot.state.merge(QStringLiteral("r1"), QStringLiteral("title"), QStringLiteral("Hello"), {{4000, 0}, deviceB}, 2);
+        const auto text = gzipDecompress(encodeSnapshot(snapshot), maxSnapshotBytes);
+        QVERIFY(text);
+        const QList<QByteArray> lines = text->chopped(1).split('\n');
+        const QJsonObject record = QJsonDocument::fromJson(lines[1].mid(lines[1].indexOf(' ') + 1)).object();
+        QCOMPARE(record.value(QStringLiteral("f")).toArray().at(0).toArray().size(), 4);
+        QCOMPARE(record.value(QStringLiteral("s")).toInteger(), 2); // one line for all of them
+
+        Snapshot earlier{deviceA, 3, {5000, 1}, {}, {}};
+        earlier.state.merge(QStringLiteral("r1"), QStringLiteral("title"), QStringLiteral("Hello"), {{4000, 0}, deviceB});
+        const auto decoded = decodeSnapshot(encodeSnapshot(earlier), deviceA);
+        QVERIFY(decoded);
+        QVERIFY(decoded->horizon.isNull());
+        QCOMPARE(decoded->state.record(QStringLiteral("r1"))->find(QStringLiteral("title"))->second.seq, 0);
     }
 
     void decompressionStopsAtTheLimit()

@@ -346,7 +346,7 @@ private slots:
             line.ops.push_back({id, deletedField, true});
         }
         if (bySnapshot)
-            m_target->files()[strangerFile(layout::snapshotName({m_time, 0}))] = encodeSnapshot({stranger, 1, {m_time, 0}, deletions});
+            m_target->files()[strangerFile(layout::snapshotName({m_time, 0}))] = encodeSnapshot({stranger, 1, {m_time, 0}, deletions, {}});
         else
             m_target->files()[strangerFile(layout::segmentName(1))] = lines({line});
 

@@ -38,7 +38,9 @@ const QString otherDevice = QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000B1
 
 // A state with something in every part: lines waiting to go out, two other devices read,
 // records with their registers.
-SyncState fullState(int waitingLines)
+// `current`: with what earlier versions did not keep (the lines that carried the writes, what
+// tombstones were dropped).
+SyncState fullState(int waitingLines, bool current = true)
 {
     SyncState state;
     state.identity = {QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000A1"), QStringLiteral("nonce"),
@@ -61,8 +63,14 @@ SyncState fullState(int waitingLines)
     state.appliedSnapshots.insert(otherDevice, QStringLiteral("snap-0001.jsonl.gz"));
     state.contiguous.insert(otherDevice, 9);
     state.contiguous.insert(QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000B2"), 2);
-    state.shadow.merge(QStringLiteral("r1"), QStringLiteral("content"), QStringLiteral("text"), {{5, 1}, otherDevice});
-    state.shadow.merge(QStringLiteral("r2"), QStringLiteral("_deleted"), true, {{6, 0}, otherDevice});
+    state.shadow.merge(QStringLiteral("r1"), QStringLiteral("content"), QStringLiteral("text"), {{5, 1}, otherDevice}, current ? 7 : 0);
+    state.shadow.merge(QStringLiteral("r2"), QStringLiteral("_deleted"), true, {{6, 0}, otherDevice}, current ? 8 : 0);
+    if (current) {
+        state.horizon = {1000, 0};
+        state.ripe = {900, {{otherDevice, 4}}};
+        state.growing = {2000, {{otherDevice, 9}, {state.identity.device, 39}}};
+        state.declared.insert(otherDevice, {{800, 0}, {{otherDevice, 3}, {state.identity.device, 30}}});
+    }
     return state;
 }
 
@@ -79,6 +87,10 @@ void compareStates(const SyncState &loaded, const SyncState &saved)
     QVERIFY(loaded.cursors == saved.cursors);
     QCOMPARE(loaded.appliedSnapshots, saved.appliedSnapshots);
     QCOMPARE(loaded.contiguous, saved.contiguous);
+    QCOMPARE(loaded.horizon, saved.horizon);
+    QVERIFY(loaded.ripe == saved.ripe);
+    QVERIFY(loaded.growing == saved.growing);
+    QVERIFY(loaded.declared == saved.declared);
     QCOMPARE(loaded.shadow.size(), saved.shadow.size());
     QVERIFY(*loaded.shadow.record(QStringLiteral("r1")) == *saved.shadow.record(QStringLiteral("r1")));
     QVERIFY(*loaded.shadow.record(QStringLiteral("r2")) == *saved.shadow.record(QStringLiteral("r2")));
@@ -303,7 +315,7 @@ private slots:
         PersistenceController controller(Profile::made(m_root + QStringLiteral("/a")));
         StoreLocalReplica local(controller, Entity::Snippet);
         sqlite::Connection &connection = *local.connection().value();
-        const SyncState saved = fullState(waitingLines);
+        const SyncState saved = fullState(waitingLines, !earlierLayout);
         if (earlierLayout) {
             QVERIFY(!connection.exec(R"(
 CREATE TABLE sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);

@@ -163,6 +163,10 @@ void ContainerMirror::renewIdentity()
     ReplicaState shadow = std::move(m_state.shadow);
     auto cursors = std::move(m_state.cursors);
     auto applied = std::move(m_state.appliedSnapshots);
+    const Hlc horizon = m_state.horizon;
+    const SyncState::Merged ripe = m_state.ripe;
+    const SyncState::Merged growing = m_state.growing;
+    auto declared = std::move(m_state.declared);
     m_state = SyncState{};
     m_state.identity = newIdentity(m_machine);
     m_state.localToken = token;
@@ -170,6 +174,10 @@ void ContainerMirror::renewIdentity()
     m_state.shadow = std::move(shadow);
     m_state.cursors = std::move(cursors);
     m_state.appliedSnapshots = std::move(applied);
+    m_state.horizon = horizon;
+    m_state.ripe = ripe;
+    m_state.growing = growing;
+    m_state.declared = std::move(declared);
     m_snapshotDue = true;
 }
 
@@ -565,14 +573,7 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
     bool placesChanged = false;
     for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), clocks, now, m_state.shadow, m_state.identity.device)) {
         for (std::vector<SyncOp> &chunk : chunked(std::move(saved))) {
-            SyncLine line{m_state.identity.device, m_state.identity.nextSeq++, hlc, std::move(chunk)};
-            QByteArray bytes = encodeLine(line);
-            if (sealsBefore(m_state.active, bytes.size(), m_limits.segmentBytes)) {
-                m_state.sealedSegments.push_back(m_state.active.firstSeq);
-                m_state.active = {line.seq, 0};
-            }
-            m_state.active.size += bytes.size();
-            m_state.outbox[line.seq] = {line.seq, m_state.active.firstSeq, std::move(bytes)};
+            const SyncLine line = queueLine(hlc, std::move(chunk));
             mergeLine(m_entity, m_state.shadow, line, dirty, revisions, placesChanged);
             for (const SyncOp &op : line.ops) {
                 // A write stamped before one we already merged: an edit made offline that a
@@ -587,6 +588,19 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
     saveState(report, dirty + overruled, revisions);
     // A restored record has a new place: the local ranks follow it.
     return overruled + restored;
+}
+
+SyncLine ContainerMirror::queueLine(const Hlc &hlc, std::vector<SyncOp> ops)
+{
+    SyncLine line{m_state.identity.device, m_state.identity.nextSeq++, hlc, std::move(ops)};
+    QByteArray bytes = encodeLine(line);
+    if (sealsBefore(m_state.active, bytes.size(), m_limits.segmentBytes)) {
+        m_state.sealedSegments.push_back(m_state.active.firstSeq);
+        m_state.active = {line.seq, 0};
+    }
+    m_state.active.size += bytes.size();
+    m_state.outbox[line.seq] = {line.seq, m_state.active.firstSeq, std::move(bytes)};
+    return line;
 }
 
 QSet<QString> ContainerMirror::restoredRecords(const LocalRead &local) const
@@ -620,6 +634,7 @@ bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, cons
     m_readDevices.clear();
     m_filesRead = 0;
     m_bytesRead = 0;
+    m_merged = m_state.contiguous;
     int done = 0;
     for (const RemoteEntry &entry : devices) {
         if (entry.isDir && layout::isDeviceId(entry.name) && entry.name != m_state.identity.device)
@@ -685,10 +700,17 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
             continue; // every line of it is merged already
         importSegment(device, it->first, it->second, batch, report);
     }
-    if (!advanceContiguous(device, segments) && !batch.snapshot)
+    // With no segment left (all compacted away), only a newer snapshot holds what came since.
+    const auto newest = std::max_element(snapshots.cbegin(), snapshots.cend());
+    const bool newerSnapshot = segments.empty() && newest != snapshots.cend()
+                               && std::get<1>(*newest) != m_state.appliedSnapshots.value(device);
+    if ((!advanceContiguous(device, segments) || newerSnapshot) && !batch.snapshot)
         batch.snapshot = coveringSnapshot(device, snapshots, segments, report);
     m_readDevices.insert(device);
-    const QSet<QString> deletions = deletionsIn(batch);
+    QSet<QString> deletions = deletionsIn(batch);
+    if (m_entity == Entity::Snippet && batch.snapshot)
+        deletions += deletedBy(*batch.snapshot, true);
+    QSet<QString> refused;
     switch (verdictOn(device, deletions, report)) {
     case Verdict::Hold:
         m_state.cursors[device] = std::get<0>(readFrom);
@@ -703,20 +725,125 @@ void ContainerMirror::importDevice(const QString &device, QSet<QString> &touched
     case Verdict::Refuse:
         withoutDeletions(batch, deletions);
         m_revive += deletions;
+        refused = deletions;
         report.retry = true; // write them alive again right away
         break;
     case Verdict::Merge:
         break;
     }
-    for (const SyncLine &line : batch.lines) {
+    // Its snapshot is merged right after its lines: what it dropped goes for them too.
+    if (batch.snapshot && !batch.snapshot->horizon.isNull())
+        m_state.declared[device] = batch.snapshot->horizon;
+    const std::vector<TombstoneHorizon> declared = declarations();
+    for (SyncLine &line : batch.lines) {
+        withoutDroppedWrites(line, declared);
         mergeLine(m_entity, m_state.shadow, line, touched, revisions, placesChanged);
         m_seen = std::max(m_seen, line.hlc);
         ++report.linesApplied;
     }
     if (batch.snapshot) {
         m_seen = std::max(m_seen, batch.snapshot->hlc);
-        mergeSnapshotState(m_entity, m_state.shadow, std::move(batch.snapshot->state), touched, revisions, placesChanged);
+        mergeSnapshot(std::move(*batch.snapshot), refused, touched, revisions, placesChanged);
     }
+    m_merged[device] = m_state.contiguous.value(device);
+}
+
+TombstoneHorizon ContainerMirror::ownHorizon(const QMap<QString, std::int64_t> &merged) const
+{
+    TombstoneHorizon own{m_state.horizon, merged};
+    own.lines.insert(m_state.identity.device, m_state.identity.nextSeq - 1);
+    return own;
+}
+
+std::vector<TombstoneHorizon> ContainerMirror::declarations(const QString &except) const
+{
+    std::vector<TombstoneHorizon> all;
+    if (!m_state.horizon.isNull())
+        all.push_back(ownHorizon(m_merged));
+    for (auto it = m_state.declared.cbegin(); it != m_state.declared.cend(); ++it) {
+        if (it.key() != except)
+            all.push_back(it.value());
+    }
+    return all;
+}
+
+void ContainerMirror::withoutDroppedWrites(SyncLine &line, const std::vector<TombstoneHorizon> &declared) const
+{
+    // A write that a device whose snapshot was merged here had seen is in what it held then, so
+    // in what this device holds, or its record was deleted there: a write that reaches us late
+    // (from a device that was away) would only bring back a record that went with its tombstone.
+    if (declared.empty())
+        return;
+    const FieldStamp stamp{line.hlc, line.device};
+    if (std::any_of(declared.begin(), declared.end(), [&](const TombstoneHorizon &horizon) { return hasSeen(horizon, stamp, line.seq); }))
+        line.ops.clear();
+}
+
+QSet<QString> ContainerMirror::deletedBy(const Snapshot &snapshot, bool liveOnly) const
+{
+    QSet<QString> ids;
+    if (snapshot.horizon.isNull())
+        return ids;
+    for (auto it = m_state.shadow.records().cbegin(); it != m_state.shadow.records().cend(); ++it) {
+        if (holdsFromBefore(snapshot.horizon, snapshot.state.record(it.key()))
+            || (liveOnly && !isLive(m_entity, m_state.shadow, it.key())))
+            continue;
+        if (isDeletedBy(snapshot.horizon, it.value()))
+            ids.insert(it.key());
+    }
+    return ids;
+}
+
+void ContainerMirror::mergeSnapshot(Snapshot &&snapshot, const QSet<QString> &keep, QSet<QString> &touched,
+                                    std::vector<Revision> &revisions, bool &placesChanged)
+{
+    // What the device held and no longer holds (but for later edits) it deleted, and dropped the
+    // tombstone since: the record goes here too, as its tombstone would have taken it.
+    // Writes to it that the device has not seen (edits made here while away) would make it a
+    // record again where they arrive: a deletion goes out after them.
+    std::vector<SyncOp> deletions;
+    Hlc newest;
+    for (const QString &id : deletedBy(snapshot, false)) {
+        if (keep.contains(id))
+            continue;
+        for (const auto &[field, reg] : *m_state.shadow.record(id)) {
+            if (!hasSeen(snapshot.horizon, reg.stamp, reg.seq)) {
+                deletions.push_back({id, deletedField, true});
+                newest = std::max(newest, reg.stamp.hlc);
+                break;
+            }
+        }
+        m_state.shadow.remove(id);
+        touched.insert(id);
+        placesChanged = true;
+    }
+    std::sort(deletions.begin(), deletions.end(), [](const SyncOp &a, const SyncOp &b) { return a.id < b.id; });
+    for (std::vector<SyncOp> &chunk : deletions.empty() ? std::vector<std::vector<SyncOp>>() : chunked(std::move(deletions)))
+        mergeLine(m_entity, m_state.shadow, queueLine(justAfter(newest), std::move(chunk)), touched, revisions, placesChanged);
+    // And what another device deleted and dropped is not taken in from this one's older copy:
+    // not the record, when this device doesn't hold it from before, nor the writes that device
+    // had seen.
+    const std::vector<TombstoneHorizon> declared = declarations(snapshot.device);
+    if (!declared.empty()) {
+        QHash<QString, RecordFields> records = std::move(snapshot.state).takeRecords();
+        for (auto it = records.begin(); it != records.end();) {
+            const RecordFields *here = m_state.shadow.record(it.key());
+            const bool dropped = std::any_of(declared.begin(), declared.end(), [&](const TombstoneHorizon &horizon) {
+                return !holdsFromBefore(horizon, here) && isDeletedBy(horizon, it.value());
+            });
+            if (!dropped) {
+                it->eraseIf([&](const RecordFields::Entry &entry) {
+                    return std::any_of(declared.begin(), declared.end(), [&](const TombstoneHorizon &horizon) {
+                        return hasSeen(horizon, entry.second.stamp, entry.second.seq);
+                    });
+                });
+            }
+            it = dropped || it->empty() ? records.erase(it) : std::next(it);
+        }
+        snapshot.state = ReplicaState();
+        snapshot.state.adopt(std::move(records));
+    }
+    mergeSnapshotState(m_entity, m_state.shadow, std::move(snapshot.state), touched, revisions, placesChanged);
 }
 
 std::optional<Snapshot> ContainerMirror::coveringSnapshot(const QString &device,
@@ -1103,7 +1230,21 @@ void ContainerMirror::compact(Report &report)
 {
     if (!snapshotDue())
         return;
-    const Snapshot snapshot{m_state.identity.device, m_state.identity.nextSeq - 1, m_local.now(), m_state.shadow};
+    // Tombstones past the horizon, and known here as long, leave the snapshot, and this
+    // device's state once it is out.
+    const std::int64_t wall = m_local.wallMs();
+    const Hlc horizon = std::max(m_state.horizon, Hlc{wall - m_limits.tombstoneHorizonMs, 0});
+    Snapshot snapshot{m_state.identity.device, m_state.identity.nextSeq - 1, m_local.now(), m_state.shadow, {}};
+    snapshot.horizon = ownHorizon(m_state.contiguous);
+    SyncState::Merged ripe = m_state.ripe;
+    SyncState::Merged growing = m_state.growing;
+    if (growing.atMs == 0 || wall - growing.atMs >= m_limits.tombstoneHorizonMs || wall < growing.atMs) {
+        if (growing.atMs != 0 && wall >= growing.atMs)
+            ripe = growing;
+        growing = {wall, snapshot.horizon.lines};
+    }
+    const QStringList dropped = ripe.atMs == 0 ? QStringList() : snapshot.state.dropTombstones(horizon, ripe.lines);
+    snapshot.horizon.before = horizon;
     const QString name = layout::snapshotName(snapshot.hlc);
     const QByteArray encoded = encodeSnapshot(snapshot);
     if (auto failure = m_transport.write(joined(ownDir(), name), encoded)) {
@@ -1111,6 +1252,11 @@ void ContainerMirror::compact(Report &report)
         report.error = failure->message;
         return;
     }
+    for (const QString &id : dropped)
+        m_state.shadow.remove(id);
+    m_state.horizon = horizon;
+    m_state.ripe = ripe;
+    m_state.growing = growing;
     m_snapshotDue = false;
     m_state.ownSnapshots.push_back({name, snapshot.seq, encoded.size()});
     m_state.compactedAtMs = m_local.wallMs();
@@ -1126,7 +1272,7 @@ void ContainerMirror::compact(Report &report)
             break;
         std::erase_if(m_state.ownSnapshots, [&](const OwnSnapshot &own) { return own.name == old; });
     }
-    saveState(report);
+    saveState(report, QSet<QString>(dropped.cbegin(), dropped.cend()));
 }
 
 } // namespace kestrova::sync

@@ -50,13 +50,14 @@ public:
     using Progress = std::function<void(int done, int total)>;
     // The largest segment, and what calls for a snapshot: more segments than this since the
     // last one, at least this many bytes of them (or as many as the last snapshot has), or this
-    // long since the last one. Tests shrink them.
+    // long since the last one; how long a tombstone is kept. Tests shrink them.
     struct Limits
     {
         qsizetype segmentBytes = layout::maxSegmentBytes;
         int sealedSegments = layout::maxSealedSegments;
         qint64 snapshotBytes = layout::snapshotAfterBytes;
         qint64 snapshotAgeMs = layout::snapshotAfterMs;
+        qint64 tombstoneHorizonMs = layout::tombstoneHorizonMs;
     };
 
     ContainerMirror(Entity entity, LocalReplica &local, SyncStateStore &stateStore, SyncTransport &transport,
@@ -99,6 +100,8 @@ private:
     // `restoring`: records inserted again since the last read win over their deletion.
     QSet<QString> absorb(const LocalRead &local, bool restoring, Report &report);
     QSet<QString> restoredRecords(const LocalRead &local) const;
+    // A line of this device's, numbered and put in the outbox.
+    SyncLine queueLine(const Hlc &hlc, std::vector<SyncOp> ops);
     bool import(const LocalRead &local, QSet<QString> touched, const std::vector<RemoteEntry> &devices, Report &report);
     // After the first import: this device's own records out; false when the cycle must stop.
     bool finishBootstrap(const LocalRead &before, Report &report);
@@ -115,6 +118,16 @@ private:
     std::optional<Snapshot> coveringSnapshot(const QString &device, std::vector<std::tuple<Hlc, QString, qint64>> snapshots,
                                              const std::map<std::int64_t, qint64> &segments, Report &report);
     QSet<QString> deletionsIn(const DeviceBatch &batch) const;
+    // What this device says of the tombstones it dropped, having merged each device's lines up to `merged`.
+    TombstoneHorizon ownHorizon(const QMap<QString, std::int64_t> &merged) const;
+    // Its own, and what the snapshots it merged said (but that of `except`).
+    std::vector<TombstoneHorizon> declarations(const QString &except = {}) const;
+    void withoutDroppedWrites(SyncLine &line, const std::vector<TombstoneHorizon> &declared) const;
+    // Records of this device's that the snapshot's device deleted and dropped since.
+    QSet<QString> deletedBy(const Snapshot &snapshot, bool liveOnly) const;
+    // `keep`: records whose deletion the user refused.
+    void mergeSnapshot(Snapshot &&snapshot, const QSet<QString> &keep, QSet<QString> &touched,
+                       std::vector<Revision> &revisions, bool &placesChanged);
     // A remote file that failed at this size: not read again (its warning still reported).
     bool seenFailing(const QString &path, qint64 size, Report &report);
     void failed(const QString &path, qint64 size, const QString &warning, Report &report);
@@ -145,6 +158,7 @@ private:
     bool m_loaded = false;
     bool m_snapshotDue = false;
     Hlc m_seen; // newest remote clock merged in this cycle
+    QMap<QString, std::int64_t> m_merged; // device → its lines merged into the shadow, during an import
     std::optional<ClockReading> m_clock; // taken once a run, and again when the clock was set
     bool m_checkOwnStamps = true;        // then: whether this device's own stamps are in its future
     // Devices whose changes wait here, far ahead of this clock (the first reading of each

@@ -3,6 +3,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace kestrova::sync {
 
 namespace {
@@ -222,6 +224,65 @@ QByteArray registersJson(const RecordFields &fields)
     }
     out += ']';
     return out;
+}
+
+QByteArray seqsJson(const RecordFields &fields)
+{
+    if (std::all_of(fields.begin(), fields.end(), [](const auto &entry) { return entry.second.seq == 0; }))
+        return {};
+    const std::int64_t first = fields.begin()->second.seq;
+    if (std::all_of(fields.begin(), fields.end(), [&](const auto &entry) { return entry.second.seq == first; }))
+        return QByteArray::number(static_cast<qint64>(first));
+    QByteArray out = "[";
+    for (const auto &[field, reg] : fields) {
+        if (out.size() > 1)
+            out += ',';
+        out += QByteArray::number(static_cast<qint64>(reg.seq));
+    }
+    out += ']';
+    return out;
+}
+
+namespace {
+
+std::optional<std::int64_t> readSeq(QByteArrayView json, qsizetype &at)
+{
+    // Sequence numbers stay far below 2^53, where a JSON number is still exact.
+    constexpr std::int64_t largest = std::int64_t(1) << 53;
+    std::int64_t seq = 0;
+    const qsizetype start = at;
+    while (at < json.size() && json[at] >= '0' && json[at] <= '9' && seq < largest)
+        seq = seq * 10 + (json[at++] - '0');
+    if (at == start || seq >= largest)
+        return std::nullopt;
+    return seq;
+}
+
+} // namespace
+
+std::optional<std::vector<std::int64_t>> readSeqsJson(QByteArrayView json, qsizetype &position, size_t registers)
+{
+    qsizetype at = position;
+    if (!consume(json, at, "[")) {
+        const auto one = readSeq(json, at);
+        if (!one)
+            return std::nullopt;
+        position = at;
+        return std::vector<std::int64_t>(registers, *one);
+    }
+    std::vector<std::int64_t> seqs;
+    if (!consume(json, at, "]")) {
+        do {
+            const auto seq = readSeq(json, at);
+            if (!seq)
+                return std::nullopt;
+            seqs.push_back(*seq);
+        } while (consume(json, at, ","));
+        if (!consume(json, at, "]"))
+            return std::nullopt;
+    }
+    position = at;
+    return seqs;
 }
 
 QString TextPool::text(QByteArrayView utf8)

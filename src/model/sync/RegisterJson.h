@@ -16,6 +16,13 @@ namespace kestrova::sync {
 // bootstrap goes through tens of thousands of them and a QJsonDocument per record costs more
 // than everything else it does. The text is what QJsonDocument writes for the same list.
 QByteArray registersJson(const RecordFields &fields);
+// The lines that carried the registers' writes, in the same order, as [seq, …], or one number
+// when they are the same line (as a new record's usually are); empty when no line is known
+// (registers read from files of an earlier version).
+QByteArray seqsJson(const RecordFields &fields);
+// Reads such a list or number at `position` (moved past it) for `registers` registers; nullopt
+// when it is not one.
+std::optional<std::vector<std::int64_t>> readSeqsJson(QByteArrayView json, qsizetype &position, size_t registers);
 void appendJsonString(QByteArray &out, QStringView text);
 
 // Hands out one shared copy of each short text it has seen (field names, device ids), so

@@ -44,21 +44,23 @@ void RecordFields::insert_or_assign(const QString &field, Register reg)
 }
 
 MergeResult ReplicaState::merge(const QString &id, const QString &field, const QJsonValue &value,
-                                const FieldStamp &stamp)
+                                const FieldStamp &stamp, std::int64_t seq)
 {
     RecordFields &fields = m_records[id];
     if (field != deletedField && isTombstoned(fields, stamp))
         return {MergeEffect::Same, std::nullopt}; // what the user deleted leaves no trace
     const auto found = fields.find(field);
     if (found == fields.end()) {
-        fields.emplace(field, Register{value, stamp});
+        fields.emplace(field, Register{value, stamp, seq});
         if (field == deletedField)
             forgetDeleted(fields);
         return {MergeEffect::Won, std::nullopt};
     }
     Register &current = found->second;
-    if (current.stamp == stamp && current.value == value)
+    if (current.stamp == stamp && current.value == value) {
+        current.seq = std::max(current.seq, seq); // the same write, now known by its line
         return {MergeEffect::Same, std::nullopt};
+    }
     if (!beats(value, stamp, current)) {
         std::optional<Register> loser;
         if (value != current.value)
@@ -68,7 +70,7 @@ MergeResult ReplicaState::merge(const QString &id, const QString &field, const Q
     std::optional<Register> loser;
     if (value != current.value)
         loser = current;
-    current = {value, stamp};
+    current = {value, stamp, seq};
     if (field == deletedField)
         forgetDeleted(fields);
     return {MergeEffect::Won, loser};
@@ -89,6 +91,26 @@ void ReplicaState::forgetDeleted(RecordFields &fields)
     // A tombstone keeps the id and the stamp of the deletion, never the values written before
     // it. A record brought back later is written whole again after it.
     fields.eraseIf([&](const RecordFields::Entry &entry) { return entry.first != deletedField && entry.second.stamp < deleted; });
+}
+
+QStringList ReplicaState::dropTombstones(const Hlc &horizon, const QMap<QString, std::int64_t> &known)
+{
+    QStringList dropped;
+    for (auto it = m_records.begin(); it != m_records.end();) {
+        const RecordFields &fields = it.value();
+        const bool old = std::all_of(fields.begin(), fields.end(), [&](const auto &entry) {
+            const Register &reg = entry.second;
+            return reg.stamp.hlc < horizon && known.value(reg.stamp.device) >= reg.seq;
+        });
+        const auto deletion = fields.find(deletedField);
+        if (old && deletion != fields.end() && deletion->second.value == QJsonValue(true)) {
+            dropped.append(it.key());
+            it = m_records.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return dropped;
 }
 
 void ReplicaState::adopt(QHash<QString, RecordFields> &&records)

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QJsonValue>
 #include <QString>
+#include <QMap>
+#include <QStringList>
 
 #include <algorithm>
 #include <optional>
@@ -32,6 +34,9 @@ struct Register
 {
     QJsonValue value;
     FieldStamp stamp;
+    // Sequence number of the writer's line that carried the write (0: not known, from a file of
+    // an earlier version): what tells whether another device has seen it.
+    std::int64_t seq = 0;
 
     bool operator==(const Register &) const = default;
 };
@@ -102,7 +107,8 @@ struct MergeResult
 class ReplicaState
 {
 public:
-    MergeResult merge(const QString &id, const QString &field, const QJsonValue &value, const FieldStamp &stamp);
+    MergeResult merge(const QString &id, const QString &field, const QJsonValue &value, const FieldStamp &stamp,
+                      std::int64_t seq = 0);
 
     const RecordFields *record(const QString &id) const;
     QJsonValue value(const QString &id, const QString &field) const;
@@ -114,6 +120,11 @@ public:
     void adopt(const QString &id, RecordFields &&fields) { m_records.insert(id, std::move(fields)); }
     void adopt(QHash<QString, RecordFields> &&records);
     QHash<QString, RecordFields> takeRecords() && { return std::move(m_records); }
+    void remove(const QString &id) { m_records.remove(id); }
+    // Drops the tombstones all of whose stamps are before `horizon` and whose every write came
+    // in a line up to `known` (device → seq; writes of unknown lines count as known); returns
+    // their ids.
+    QStringList dropTombstones(const Hlc &horizon, const QMap<QString, std::int64_t> &known);
 
     bool operator==(const ReplicaState &) const = default;
 

@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace kestrova::sync {
 
 namespace {
@@ -50,13 +52,15 @@ struct RawRecord
 {
     QString id;
     std::vector<RawRegister> registers;
+    std::vector<std::int64_t> seqs; // as many as registers, or none
 };
 
-// {"f":[…],"id":"…"} as encodeSnapshot writes it, read without a QJsonDocument.
+// {"f":[…],"id":"…","s":[…]} as encodeSnapshot writes it, read without a QJsonDocument.
 std::optional<RawRecord> readCompactRecord(QByteArrayView json, TextPool &pool)
 {
     static constexpr QByteArrayView registersKey = R"({"f":)";
     static constexpr QByteArrayView idKey = R"(,"id":)";
+    static constexpr QByteArrayView seqsKey = R"(,"s":)";
     if (!json.startsWith(registersKey))
         return std::nullopt;
     qsizetype position = registersKey.size();
@@ -65,9 +69,19 @@ std::optional<RawRecord> readCompactRecord(QByteArrayView json, TextPool &pool)
         return std::nullopt;
     position += idKey.size();
     auto id = readJsonString(json, position);
-    if (!id || json.sliced(position) != QByteArrayView("}"))
+    if (!id)
         return std::nullopt;
-    return RawRecord{std::move(*id), std::move(*registers)};
+    RawRecord record{std::move(*id), std::move(*registers), {}};
+    if (json.sliced(position).startsWith(seqsKey)) {
+        position += seqsKey.size();
+        auto seqs = readSeqsJson(json, position, record.registers.size());
+        if (!seqs)
+            return std::nullopt;
+        record.seqs = std::move(*seqs);
+    }
+    if (json.sliced(position) != QByteArrayView("}"))
+        return std::nullopt;
+    return record;
 }
 
 // Any other spelling of a record line; nullopt when it is not one.
@@ -77,13 +91,18 @@ std::optional<RawRecord> readRecordObject(QByteArrayView json)
     const QJsonValue fields = document.object().value(QStringLiteral("f"));
     if (!document.isObject() || !fields.isArray())
         return std::nullopt;
-    RawRecord record{document.object().value(QStringLiteral("id")).toString(), {}};
+    RawRecord record{document.object().value(QStringLiteral("id")).toString(), {}, {}};
     for (const QJsonValue &entry : fields.toArray()) {
         const QJsonArray field = entry.toArray();
         if (field.size() != 4 || !field[0].isString())
             return std::nullopt;
         record.registers.push_back({field[0].toString(), field[1], field[2].toString(), field[3].toString()});
     }
+    const QJsonValue seqs = document.object().value(QStringLiteral("s"));
+    if (seqs.isDouble())
+        record.seqs.assign(record.registers.size(), std::max<qint64>(seqs.toInteger(), 0));
+    for (const QJsonValue &seq : seqs.toArray())
+        record.seqs.push_back(std::max<qint64>(seq.toInteger(), 0));
     return record;
 }
 
@@ -97,19 +116,23 @@ bool mergeRecordLine(QByteArrayView line, ReplicaState &state, TextPool &pool)
         record = readRecordObject(*json);
     if (!record || record->id.isEmpty())
         return false;
+    // Lines not known for each register: none known (a mismatched list tells nothing).
+    if (record->seqs.size() != record->registers.size())
+        record->seqs.assign(record->registers.size(), 0);
     RecordFields fields;
-    for (RawRegister &reg : record->registers) {
+    for (size_t i = 0; i < record->registers.size(); ++i) {
+        RawRegister &reg = record->registers[i];
         const auto hlc = Hlc::fromText(reg.hlc);
         if (!hlc || reg.device.isEmpty())
             return false;
-        fields.insert_or_assign(std::move(reg.field), Register{std::move(reg.value), {*hlc, std::move(reg.device)}});
+        fields.insert_or_assign(std::move(reg.field), Register{std::move(reg.value), {*hlc, std::move(reg.device)}, record->seqs[i]});
     }
     if (!state.record(record->id)) {
         state.adopt(record->id, std::move(fields));
         return true;
     }
     for (const auto &[field, reg] : fields)
-        state.merge(record->id, field, reg.value, reg.stamp);
+        state.merge(record->id, field, reg.value, reg.stamp, reg.seq);
     return true;
 }
 
@@ -157,17 +180,35 @@ std::optional<QByteArray> gzipDecompress(const QByteArray &data, qsizetype limit
 
 QByteArray encodeSnapshot(const Snapshot &snapshot)
 {
-    QByteArray text = checked({{QStringLiteral("format"), snapshotFormat},
-                               {QStringLiteral("device"), snapshot.device},
-                               {QStringLiteral("seq"), static_cast<qint64>(snapshot.seq)},
-                               {QStringLiteral("hlc"), snapshot.hlc.toText()}});
+    // Readers of earlier versions pass over the keys they don't know.
+    QJsonObject header{{QStringLiteral("format"), snapshotFormat},
+                       {QStringLiteral("device"), snapshot.device},
+                       {QStringLiteral("seq"), static_cast<qint64>(snapshot.seq)},
+                       {QStringLiteral("hlc"), snapshot.hlc.toText()}};
+    if (!snapshot.horizon.isNull()) {
+        QJsonObject lines;
+        for (auto it = snapshot.horizon.lines.cbegin(); it != snapshot.horizon.lines.cend(); ++it)
+            lines.insert(it.key(), static_cast<qint64>(it.value()));
+        header.insert(QStringLiteral("dropped"), snapshot.horizon.before.toText());
+        header.insert(QStringLiteral("lines"), lines);
+    }
+    QByteArray text = checked(header);
     QStringList ids = snapshot.state.records().keys();
     ids.sort();
     for (const QString &id : ids) {
         QJsonArray fields;
-        for (const auto &[name, reg] : *snapshot.state.record(id))
+        QJsonArray seqs;
+        for (const auto &[name, reg] : *snapshot.state.record(id)) {
             fields.append(QJsonArray{name, reg.value, reg.stamp.hlc.toText(), reg.stamp.device});
-        text += checked({{QStringLiteral("id"), id}, {QStringLiteral("f"), fields}});
+            seqs.append(static_cast<qint64>(reg.seq));
+        }
+        QJsonObject record{{QStringLiteral("id"), id}, {QStringLiteral("f"), fields}};
+        // Only a live record's lines tell anything to a device that was away (a tombstone
+        // deletes whatever its writes), and they are mostly one line.
+        const bool same = std::all_of(seqs.begin(), seqs.end(), [&](const QJsonValue &seq) { return seq == seqs.first(); });
+        if (!snapshot.state.isDeleted(id) && !(same && seqs.first().toInteger() == 0))
+            record.insert(QStringLiteral("s"), same ? seqs.first() : QJsonValue(seqs));
+        text += checked(record);
     }
     text += checked({{QStringLiteral("end"), static_cast<qint64>(ids.size())}});
     return gzipCompress(text);
@@ -193,7 +234,13 @@ std::optional<Snapshot> decodeSnapshot(const QByteArray &compressed, const QStri
     const qsizetype records = qsizetype(lines.size()) - 2;
     if (!hlc || records < 0 || !end || end->value(QStringLiteral("end")).toInteger(-1) != records)
         return std::nullopt;
-    Snapshot snapshot{device, header->value(QStringLiteral("seq")).toInteger(0), *hlc, {}};
+    Snapshot snapshot{device, header->value(QStringLiteral("seq")).toInteger(0), *hlc, {}, {}};
+    if (const auto dropped = Hlc::fromText(header->value(QStringLiteral("dropped")).toString())) {
+        snapshot.horizon.before = *dropped;
+        const QJsonObject merged = header->value(QStringLiteral("lines")).toObject();
+        for (auto it = merged.begin(); it != merged.end(); ++it)
+            snapshot.horizon.lines.insert(it.key(), std::max<qint64>(it.value().toInteger(), 0));
+    }
     snapshot.state.reserve(records);
     TextPool pool;
     for (qsizetype i = 1; i <= records; ++i) {

@@ -17,7 +17,8 @@ constexpr const char *schema = R"(
 CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER NOT NULL, line TEXT NOT NULL,
                                         uploaded INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL, seqs TEXT NOT NULL DEFAULT '')
+                                         WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS sync_segments (first INTEGER PRIMARY KEY, sealed INTEGER NOT NULL, bytes INTEGER);
 CREATE TABLE IF NOT EXISTS revisions (id TEXT NOT NULL, content TEXT NOT NULL, hlc TEXT NOT NULL, device TEXT NOT NULL,
                                       kept_at INTEGER NOT NULL, field TEXT NOT NULL DEFAULT 'content');
@@ -28,6 +29,9 @@ constexpr const char *addRevisionField = "ALTER TABLE revisions ADD COLUMN field
 // Earlier versions kept sync_records with a rowid and an index on the id beside it, so that
 // writing one record changed two pages; keyed by its id alone, it changes one.
 constexpr const char *recordsHaveRowid = "SELECT count(*) FROM pragma_table_list WHERE name = 'sync_records' AND wr = 0";
+// The lines that carried each register's write came later: rows of earlier versions know none.
+constexpr const char *hasRecordSeqs = "SELECT count(*) FROM pragma_table_info('sync_records') WHERE name = 'seqs'";
+constexpr const char *addRecordSeqs = "ALTER TABLE sync_records ADD COLUMN seqs TEXT NOT NULL DEFAULT ''";
 constexpr const char *keyRecordsById = R"(
 CREATE TABLE sync_records_by_id (id TEXT PRIMARY KEY, registers TEXT NOT NULL) WITHOUT ROWID;
 INSERT INTO sync_records_by_id (id, registers) SELECT id, registers FROM sync_records ORDER BY id;
@@ -40,24 +44,35 @@ SyncError failed(const StoreError &error)
     return SyncError{error.message};
 }
 
-// One row per record: its registers as [[field, value, hlc, device], …], one JSON text. Returns
-// how many registers the row holds.
-qsizetype mergeRegisters(ReplicaState &shadow, const QString &id, const QByteArray &json, TextPool &pool)
+// One row per record: its registers as [[field, value, hlc, device], …], one JSON text, and the
+// lines that carried them as [seq, …] (empty when none is known). Returns how many registers
+// the row holds.
+qsizetype mergeRegisters(ReplicaState &shadow, const QString &id, const QByteArray &json, const QByteArray &seqsText,
+                         TextPool &pool)
 {
+    std::vector<std::int64_t> seqs;
+    const auto readSeqs = [&](size_t registers) {
+        qsizetype at = 0;
+        seqs = readSeqsJson(seqsText, at, registers).value_or(std::vector<std::int64_t>());
+    };
+    const auto seqOf = [&](qsizetype index) { return size_t(index) < seqs.size() ? seqs[size_t(index)] : 0; };
     qsizetype position = 0;
     if (const auto registers = readRegistersJson(json, position, pool); registers && position == json.size()) {
-        for (const RawRegister &reg : *registers) {
+        readSeqs(registers->size());
+        for (qsizetype i = 0; i < qsizetype(registers->size()); ++i) {
+            const RawRegister &reg = (*registers)[size_t(i)];
             if (const auto hlc = Hlc::fromText(reg.hlc))
-                shadow.merge(id, reg.field, reg.value, {*hlc, reg.device});
+                shadow.merge(id, reg.field, reg.value, {*hlc, reg.device}, seqOf(i));
         }
         return qsizetype(registers->size());
     }
     const QJsonArray all = QJsonDocument::fromJson(json).array();
-    for (const QJsonValue &entry : all) {
-        const QJsonArray reg = entry.toArray();
+    readSeqs(size_t(all.size()));
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        const QJsonArray reg = all.at(i).toArray();
         const auto hlc = Hlc::fromText(reg.at(2).toString());
         if (reg.size() == 4 && hlc)
-            shadow.merge(id, reg.at(0).toString(), reg.at(1), {*hlc, reg.at(3).toString()});
+            shadow.merge(id, reg.at(0).toString(), reg.at(1), {*hlc, reg.at(3).toString()}, seqOf(i));
     }
     return all.size();
 }
@@ -76,6 +91,45 @@ bool keptInline(const std::map<std::int64_t, OutboxLine> &outbox)
 }
 
 const QString stateKey = QStringLiteral("state");
+// What the tombstones dropped so far were, a row that only a compaction changes.
+const QString tombstonesKey = QStringLiteral("tombstones");
+
+QJsonValue linesJson(const QMap<QString, std::int64_t> &lines)
+{
+    QJsonObject object;
+    for (auto it = lines.cbegin(); it != lines.cend(); ++it)
+        object.insert(it.key(), static_cast<qint64>(it.value()));
+    return object;
+}
+
+QMap<QString, std::int64_t> linesOf(const QJsonValue &value)
+{
+    QMap<QString, std::int64_t> lines;
+    const QJsonObject object = value.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        lines.insert(it.key(), it.value().toInteger());
+    return lines;
+}
+
+QByteArray tombstonesRowOf(const SyncState &state)
+{
+    if (state.horizon.isNull() && state.ripe.atMs == 0 && state.growing.atMs == 0)
+        return {};
+    const QJsonObject row{{QStringLiteral("horizon"), state.horizon.toText()},
+                          {QStringLiteral("ripe"), QJsonArray{static_cast<qint64>(state.ripe.atMs), linesJson(state.ripe.lines)}},
+                          {QStringLiteral("growing"), QJsonArray{static_cast<qint64>(state.growing.atMs), linesJson(state.growing.lines)}}};
+    return QJsonDocument(row).toJson(QJsonDocument::Compact);
+}
+
+void readTombstonesRow(const QByteArray &json, SyncState &state)
+{
+    const QJsonObject row = QJsonDocument::fromJson(json).object();
+    state.horizon = Hlc::fromText(row.value(QStringLiteral("horizon")).toString()).value_or(Hlc{});
+    const QJsonArray ripe = row.value(QStringLiteral("ripe")).toArray();
+    const QJsonArray growing = row.value(QStringLiteral("growing")).toArray();
+    state.ripe = {ripe.at(0).toInteger(), linesOf(ripe.at(1))};
+    state.growing = {growing.at(0).toInteger(), linesOf(growing.at(1))};
+}
 const QString devicePrefix = QStringLiteral("device ");
 
 // This device's segments on the target, a row each: every export adds one, and in the state's
@@ -124,6 +178,8 @@ std::map<QString, QByteArray> deviceRowsOf(const SyncState &state)
         devices.insert(it.key());
     for (auto it = state.contiguous.cbegin(); it != state.contiguous.cend(); ++it)
         devices.insert(it.key());
+    for (auto it = state.declared.cbegin(); it != state.declared.cend(); ++it)
+        devices.insert(it.key());
     std::map<QString, QByteArray> rows;
     for (const QString &device : std::as_const(devices)) {
         QJsonObject segments;
@@ -137,6 +193,8 @@ std::map<QString, QByteArray> deviceRowsOf(const SyncState &state)
             row.insert(QStringLiteral("applied"), state.appliedSnapshots.value(device));
         if (state.contiguous.contains(device))
             row.insert(QStringLiteral("contiguous"), static_cast<qint64>(state.contiguous.value(device)));
+        if (const auto declared = state.declared.constFind(device); declared != state.declared.cend())
+            row.insert(QStringLiteral("dropped"), QJsonArray{declared->before.toText(), linesJson(declared->lines)});
         rows.emplace(device, QJsonDocument(row).toJson(QJsonDocument::Compact));
     }
     return rows;
@@ -161,6 +219,9 @@ void readDeviceRow(const QString &device, const QJsonObject &row, SyncState &sta
         state.appliedSnapshots.insert(device, row.value(QStringLiteral("applied")).toString());
     if (row.contains(QStringLiteral("contiguous")))
         state.contiguous.insert(device, row.value(QStringLiteral("contiguous")).toInteger());
+    const QJsonArray dropped = row.value(QStringLiteral("dropped")).toArray();
+    if (const auto before = Hlc::fromText(dropped.at(0).toString()))
+        state.declared.insert(device, TombstoneHorizon{*before, linesOf(dropped.at(1))});
 }
 
 SyncState stateOf(const QJsonObject &meta)
@@ -233,6 +294,13 @@ SyncFailure SqliteSyncStateStore::ensureTables()
         if (auto error = transaction.value()->commit())
             return failed(*error);
     }
+    auto hasSeqs = m_connection.integer(hasRecordSeqs);
+    if (!hasSeqs)
+        return failed(hasSeqs.error());
+    if (hasSeqs.value() == 0) {
+        if (auto error = m_connection.exec(addRecordSeqs))
+            return failed(*error);
+    }
     m_ready = true;
     return std::nullopt;
 }
@@ -258,6 +326,15 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
         return *failure;
     if (auto failure = loadOutbox(state))
         return *failure;
+    auto tombstones = m_connection.prepare("SELECT value FROM sync_meta WHERE key = 'tombstones'");
+    if (!tombstones)
+        return failed(tombstones.error());
+    auto row = tombstones.value().step();
+    if (!row)
+        return failed(row.error());
+    if (row.value())
+        readTombstonesRow(tombstones.value().text(0).toUtf8(), state);
+    m_savedTombstones = tombstonesRowOf(state);
     m_savedMeta = olderRow ? QByteArray() : QJsonDocument(metaOf(state, keptInline(state.outbox))).toJson(QJsonDocument::Compact);
     m_savedDevices = olderRow ? std::map<QString, QByteArray>() : deviceRowsOf(state);
     m_rewrite.clear();
@@ -338,7 +415,7 @@ SyncFailure SqliteSyncStateStore::loadOutbox(SyncState &state)
 
 SyncFailure SqliteSyncStateStore::loadRecords(SyncState &state)
 {
-    auto shadow = m_connection.prepare("SELECT id, registers FROM sync_records");
+    auto shadow = m_connection.prepare("SELECT id, registers, seqs FROM sync_records");
     TextPool pool;
     if (!shadow)
         return failed(shadow.error());
@@ -349,7 +426,8 @@ SyncFailure SqliteSyncStateStore::loadRecords(SyncState &state)
         if (!next.value())
             return std::nullopt;
         const QString id = shadow.value().text(0);
-        const qsizetype stored = mergeRegisters(state.shadow, id, shadow.value().text(1).toUtf8(), pool);
+        const qsizetype stored =
+            mergeRegisters(state.shadow, id, shadow.value().text(1).toUtf8(), shadow.value().text(2).toUtf8(), pool);
         const RecordFields *kept = state.shadow.record(id);
         if (kept && qsizetype(kept->size()) < stored)
             m_rewrite.insert(id); // rows of earlier versions kept the values of deleted records
@@ -370,9 +448,11 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
         if (!outboxInline)
             outbox.emplace(seq, qHash(line.bytes, size_t(line.segment)));
     }
+    QByteArray tombstones = tombstonesRowOf(state);
     // Nothing new: nothing written (an idle cycle costs no disk).
     if (m_outboxKnown && meta == m_savedMeta && devices == m_savedDevices && outbox == m_savedOutbox
-        && segments == m_savedSegments && dirtyIds.isEmpty() && revisions.empty() && m_rewrite.isEmpty())
+        && segments == m_savedSegments && tombstones == m_savedTombstones && dirtyIds.isEmpty() && revisions.empty()
+        && m_rewrite.isEmpty())
         return std::nullopt;
     auto transaction = sqlite::Transaction::begin(m_connection);
     if (!transaction)
@@ -381,6 +461,10 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
         return failure;
     if (meta != m_savedMeta) {
         if (auto failure = saveMeta(stateKey, meta))
+            return failure;
+    }
+    if (tombstones != m_savedTombstones) {
+        if (auto failure = saveMeta(tombstonesKey, tombstones))
             return failure;
     }
     if (auto failure = saveOutbox(state, outbox))
@@ -394,6 +478,7 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     if (auto error = transaction.value()->commit())
         return failed(*error);
     m_savedMeta = std::move(meta);
+    m_savedTombstones = std::move(tombstones);
     m_savedDevices = std::move(devices);
     m_savedOutbox = std::move(outbox);
     m_savedSegments = std::move(segments);
@@ -488,20 +573,26 @@ SyncFailure SqliteSyncStateStore::saveSegments(const std::map<std::int64_t, Segm
 
 SyncFailure SqliteSyncStateStore::saveRecords(const SyncState &state, const QSet<QString> &written)
 {
-    auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_records (id, registers) VALUES (?1, ?2)");
+    auto keep = m_connection.cached("INSERT OR REPLACE INTO sync_records (id, registers, seqs) VALUES (?1, ?2, ?3)");
     if (!keep)
         return failed(keep.error());
+    auto drop = m_connection.cached("DELETE FROM sync_records WHERE id = ?1");
+    if (!drop)
+        return failed(drop.error());
     QStringList ids(written.cbegin(), written.cend());
     ids.sort(); // rows in key order: a bootstrap's ten thousand inserts append to the table
     for (const QString &id : std::as_const(ids)) {
         const RecordFields *fields = state.shadow.record(id);
-        if (!fields)
-            continue; // registers are never dropped, so a dirty id always has some
-        keep.value()->bind(1, id);
-        keep.value()->bindUtf8(2, registersJson(*fields));
-        if (auto error = keep.value()->run())
+        sqlite::Statement &write = fields ? *keep.value() : *drop.value(); // an old tombstone was dropped
+        write.bind(1, id);
+        if (fields) {
+            write.bindUtf8(2, registersJson(*fields));
+            write.bindUtf8(3, seqsJson(*fields));
+        }
+        auto error = write.run();
+        write.reset();
+        if (error)
             return failed(*error);
-        keep.value()->reset();
     }
     return std::nullopt;
 }

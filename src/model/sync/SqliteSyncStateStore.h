@@ -56,6 +56,7 @@ private:
     bool m_ready = false;
     // What the tables hold since the last load or save, so that a save writes only what changed.
     QByteArray m_savedMeta; // the state's own row; empty when it must be written whatever changed
+    QByteArray m_savedTombstones; // the row of what tombstones were dropped
     std::map<QString, QByteArray> m_savedDevices; // device → its row
     std::map<std::int64_t, size_t> m_savedOutbox; // seq → hash of its segment and line
     std::map<std::int64_t, SegmentRow> m_savedSegments; // first seq → its row

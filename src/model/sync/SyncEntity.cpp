@@ -269,12 +269,12 @@ struct MergeSink
 };
 
 void mergeOne(Entity entity, ReplicaState &shadow, const QString &id, const QString &field, const QJsonValue &value,
-              const FieldStamp &stamp, MergeSink sink)
+              const FieldStamp &stamp, std::int64_t seq, MergeSink sink)
 {
     if (!isValidValue(entity, field, value))
         return;
     const bool wasLive = isLive(entity, shadow, id);
-    const MergeResult result = shadow.merge(id, field, value, stamp);
+    const MergeResult result = shadow.merge(id, field, value, stamp, seq);
     if (result.loser && plainFields(entity).contains(field))
         sink.revisions.push_back({id, revisionText(result.loser->value), result.loser->stamp, field});
     if (result.effect != MergeEffect::Won)
@@ -291,7 +291,7 @@ void mergeLine(Entity entity, ReplicaState &shadow, const SyncLine &line, QSet<Q
 {
     const FieldStamp stamp{line.hlc, line.device};
     for (const SyncOp &op : line.ops)
-        mergeOne(entity, shadow, op.id, op.field, op.value, stamp, {touched, revisions, placesChanged});
+        mergeOne(entity, shadow, op.id, op.field, op.value, stamp, line.seq, {touched, revisions, placesChanged});
 }
 
 void mergeSnapshotState(Entity entity, ReplicaState &shadow, ReplicaState &&snapshot, QSet<QString> &touched,
@@ -301,7 +301,7 @@ void mergeSnapshotState(Entity entity, ReplicaState &shadow, ReplicaState &&snap
     for (auto it = records.begin(); it != records.end();) {
         if (shadow.record(it.key())) {
             for (const auto &[field, reg] : it.value())
-                mergeOne(entity, shadow, it.key(), field, reg.value, reg.stamp, {touched, revisions, placesChanged});
+                mergeOne(entity, shadow, it.key(), field, reg.value, reg.stamp, reg.seq, {touched, revisions, placesChanged});
             it = records.erase(it);
             continue;
         }

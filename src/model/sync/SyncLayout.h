@@ -24,6 +24,10 @@ constexpr int maxSealedSegments = 100;
 constexpr qint64 snapshotAfterBytes = 256 * 1024;
 constexpr qint64 snapshotAfterMs = qint64(24) * 3600 * 1000;
 constexpr int keptSnapshots = 2;
+// A tombstone (the id and time of a deletion) is kept this long, locally and in snapshots: a
+// laptop left in a drawer for a month still learns of each deletion one by one. After that, a
+// device that was away longer learns it from a snapshot that has seen the record and lacks it.
+constexpr qint64 tombstoneHorizonMs = qint64(30) * 24 * 3600 * 1000;
 // Largest remote file we read whole (segments are far smaller; a bigger one is not ours).
 constexpr qsizetype maxRemoteFileBytes = 64 * 1024 * 1024;
 // Largest device.json we read, and the most clock reports we take from one.

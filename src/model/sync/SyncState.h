@@ -4,6 +4,7 @@
 #include "model/sync/SyncEntity.h"
 #include "model/sync/SyncLayout.h"
 #include "model/sync/SyncTransport.h"
+#include "model/sync/TombstoneHorizon.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -55,6 +56,20 @@ struct SyncState
     QMap<QString, QString> appliedSnapshots;                  // device → snapshot name
     // device → every line up to this seq has been merged (from segments or a snapshot)
     QMap<QString, std::int64_t> contiguous;
+    // Tombstones dropped had stamps before this. Only those known for a horizon's time go: a
+    // deletion that came late (from a computer that was offline) still meets the edits that other
+    // devices made meanwhile. So each compaction notes what had been merged (`growing`), which
+    // becomes `ripe` once it is a horizon old.
+    Hlc horizon;
+    struct Merged
+    {
+        std::int64_t atMs = 0; // wall clock; 0: none yet
+        QMap<QString, std::int64_t> lines;
+        bool operator==(const Merged &) const = default;
+    };
+    Merged ripe;
+    Merged growing;
+    QMap<QString, TombstoneHorizon> declared; // device → what its snapshot we merged said it dropped
 };
 
 // Where SyncState is kept. save() is all or nothing.
