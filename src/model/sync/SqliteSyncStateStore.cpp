@@ -17,7 +17,7 @@ constexpr const char *schema = R"(
 CREATE TABLE IF NOT EXISTS sync_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER NOT NULL, line TEXT NOT NULL,
                                         uploaded INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL, seqs TEXT NOT NULL DEFAULT '')
+CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL, seqs NOT NULL DEFAULT '')
                                          WITHOUT ROWID;
 CREATE TABLE IF NOT EXISTS sync_segments (first INTEGER PRIMARY KEY, sealed INTEGER NOT NULL, bytes INTEGER);
 CREATE TABLE IF NOT EXISTS revisions (id TEXT NOT NULL, content TEXT NOT NULL, hlc TEXT NOT NULL, device TEXT NOT NULL,
@@ -30,8 +30,9 @@ constexpr const char *addRevisionField = "ALTER TABLE revisions ADD COLUMN field
 // writing one record changed two pages; keyed by its id alone, it changes one.
 constexpr const char *recordsHaveRowid = "SELECT count(*) FROM pragma_table_list WHERE name = 'sync_records' AND wr = 0";
 // The lines that carried each register's write came later: rows of earlier versions know none.
+// Mostly one line carried them all, kept as a number (three bytes, where its text takes five).
 constexpr const char *hasRecordSeqs = "SELECT count(*) FROM pragma_table_info('sync_records') WHERE name = 'seqs'";
-constexpr const char *addRecordSeqs = "ALTER TABLE sync_records ADD COLUMN seqs TEXT NOT NULL DEFAULT ''";
+constexpr const char *addRecordSeqs = "ALTER TABLE sync_records ADD COLUMN seqs NOT NULL DEFAULT ''";
 constexpr const char *keyRecordsById = R"(
 CREATE TABLE sync_records_by_id (id TEXT PRIMARY KEY, registers TEXT NOT NULL) WITHOUT ROWID;
 INSERT INTO sync_records_by_id (id, registers) SELECT id, registers FROM sync_records ORDER BY id;
@@ -587,7 +588,13 @@ SyncFailure SqliteSyncStateStore::saveRecords(const SyncState &state, const QSet
         write.bind(1, id);
         if (fields) {
             write.bindUtf8(2, registersJson(*fields));
-            write.bindUtf8(3, seqsJson(*fields));
+            const QByteArray seqs = seqsJson(*fields);
+            bool one = false;
+            const qint64 seq = seqs.toLongLong(&one);
+            if (one)
+                write.bind(3, seq);
+            else
+                write.bindUtf8(3, seqs);
         }
         auto error = write.run();
         write.reset();
