@@ -97,13 +97,15 @@ EntitySql makeSql(Entity entity)
     const std::string shift = "coalesce((SELECT " + rankColumn + " FROM " + ranks + " WHERE pk = 0), 0)";
     EntitySql sql;
     std::string columns;
-    std::string selected;
+    std::string selected;     // the rank as stored: the reader adds the shift
+    std::string withShift;    // the rank itself
     std::string definitions;
     std::string placeholders;
     std::string allColumns;
     std::string allDefinitions;
     for (int a = 0; a < attributeCount(entity); ++a) {
-        selected += ", " + (a == rank ? "coalesce(r." + rankColumn + " + " + shift + ", 0)" : "t." + column(entity, a));
+        selected += ", " + (a == rank ? "r." + rankColumn : "t." + column(entity, a));
+        withShift += ", " + (a == rank ? "coalesce(r." + rankColumn + " + " + shift + ", 0)" : "t." + column(entity, a));
         allColumns += ", " + column(entity, a);
         allDefinitions += ", " + columnDefinition(entity, a);
         sql.update.push_back("UPDATE " + (a == rank ? ranks : table) + " SET " + column(entity, a) + " = ?1 WHERE pk = ?2");
@@ -139,7 +141,7 @@ EntitySql makeSql(Entity entity)
     const std::string id = column(entity, 0);
     // Records without an id can't be named to restore them: they are not kept.
     sql.createTrash = "CREATE TABLE trash (deletedAt INTEGER NOT NULL" + allDefinitions + ", UNIQUE (" + id + "))";
-    sql.trashOne = "INSERT OR REPLACE INTO trash (deletedAt" + allColumns + ") SELECT ?2" + selected + " FROM " + table
+    sql.trashOne = "INSERT OR REPLACE INTO trash (deletedAt" + allColumns + ") SELECT ?2" + withShift + " FROM " + table
                    + " AS t LEFT JOIN " + ranks + " AS r ON r.pk = t.pk WHERE t.pk = ?1 AND t." + id + " IS NOT NULL";
     sql.untrash = "DELETE FROM trash WHERE " + id + " = ?1";
     sql.purgeTrash = "DELETE FROM trash WHERE deletedAt < ?1";
@@ -384,10 +386,14 @@ SaveError configure(sqlite::Connection &connection)
 
 namespace {
 
-// Every save writes whole pages to the log, and most saves change a few short rows (a
-// recording, a keystroke, the mirror's state): pages of 2 KiB write about a third less than
-// SQLite's usual 4 KiB and read as fast; smaller ones split the rows and slow the reads.
-constexpr qint64 pageBytes = 2048;
+// Every save writes whole pages to the log, and a recording changes a few short rows of the
+// history and of the mirror's state: pages of 2 KiB write about a third less than SQLite's
+// usual 4 KiB. The library keeps those: it is read whole at every start, and a scan over
+// twice as many pages takes a fifth longer.
+qint64 pageBytes(Entity entity)
+{
+    return entity == Entity::Clip ? 2048 : 4096;
+}
 
 Result<QString> setJournalMode(sqlite::Connection &connection, const char *sql)
 {
@@ -408,15 +414,15 @@ SaveError useWriteAheadLog(sqlite::Connection &connection)
     return std::nullopt;
 }
 
-// A store made with other pages is rewritten with ours once (VACUUM, all or nothing), when
-// no other connection has it open: the log can only be left with the file to oneself. A store
-// that stays as it is works the same, only writes more.
-SaveError convertPages(sqlite::Connection &connection)
+// A store made with other pages is rewritten with ours once (VACUUM, all or nothing), unless
+// another connection is reading or writing it just then: the log can only be left with the
+// file to oneself. A store that stays as it is works the same, only writes more.
+SaveError convertPages(sqlite::Connection &connection, Entity entity)
 {
     auto size = connection.integer("PRAGMA page_size");
     if (!size)
         return size.error();
-    if (size.value() == pageBytes)
+    if (size.value() == pageBytes(entity))
         return std::nullopt;
     const auto wait = connection.integer("PRAGMA busy_timeout");
     if (!wait)
@@ -424,7 +430,7 @@ SaveError convertPages(sqlite::Connection &connection)
     (void)connection.exec("PRAGMA busy_timeout = 0"); // another program holds it: next time
     const auto mode = setJournalMode(connection, "PRAGMA journal_mode = DELETE");
     if (mode && mode.value() == QLatin1StringView("delete"))
-        (void)connection.exec(("PRAGMA page_size = " + std::to_string(pageBytes) + "; VACUUM").c_str());
+        (void)connection.exec(("PRAGMA page_size = " + std::to_string(pageBytes(entity)) + "; VACUUM").c_str());
     const std::string restore = "PRAGMA busy_timeout = " + std::to_string(wait.value());
     (void)connection.exec(restore.c_str());
     return useWriteAheadLog(connection);
@@ -437,14 +443,14 @@ SaveError prepareForWriting(const QString &path, Entity entity)
         return opened.error();
     sqlite::Connection &connection = *opened.value();
     // Only a file not written yet takes the page size here; others are converted below.
-    const std::string pages = "PRAGMA page_size = " + std::to_string(pageBytes);
+    const std::string pages = "PRAGMA page_size = " + std::to_string(pageBytes(entity));
     if (auto error = connection.exec(pages.c_str()))
         return described(path, error->message);
     if (auto error = useWriteAheadLog(connection))
         return described(path, error->message);
     if (auto error = configure(connection))
         return described(path, error->message);
-    if (auto error = convertPages(connection))
+    if (auto error = convertPages(connection, entity))
         return described(path, error->message);
     if (auto error = createOrMigrate(connection, entity))
         return described(path, error->message);
@@ -529,15 +535,33 @@ StoreFile::StoreFile(std::unique_ptr<sqlite::Connection> connection, Entity enti
 {
 }
 
-StoreFile::Row StoreFile::readRow(const sqlite::Statement &statement) const
+StoreFile::Row StoreFile::readRow(const sqlite::Statement &statement, std::optional<qint64> rankShift) const
 {
     Row row;
     row.key = statement.integer(0);
     const int attributes = attributeCount(m_entity);
+    const int rank = rankShift ? rankAttribute(m_entity) : -1;
     row.values.reserve(attributes);
-    for (int a = 0; a < attributes; ++a)
-        row.values.append(columnValue(statement, a + 1, attributeInfo(m_entity, a).type));
+    for (int a = 0; a < attributes; ++a) {
+        if (a == rank)
+            row.values.append(statement.isNull(a + 1) ? 0 : int(statement.integer(a + 1) + *rankShift));
+        else
+            row.values.append(columnValue(statement, a + 1, attributeInfo(m_entity, a).type));
+    }
     return row;
+}
+
+Result<qint64> StoreFile::rankShift()
+{
+    auto prepared = m_connection->cached(sqlFor(m_entity).selectShift.c_str());
+    if (!prepared)
+        return prepared.error();
+    auto row = prepared.value()->step();
+    if (!row)
+        return row.error();
+    const qint64 shift = prepared.value()->integer(0);
+    prepared.value()->reset();
+    return shift;
 }
 
 Result<StoreFile::Snapshot> StoreFile::loadAll()
@@ -556,8 +580,11 @@ Result<qint64> StoreFile::loadAll(const std::function<void(Row &&row)> &take)
     auto token = lastToken();
     if (!token)
         return token.error();
+    auto shift = rankShift();
+    if (!shift)
+        return shift.error();
     if (auto error = eachRow(*m_connection, sqlFor(m_entity).select.c_str(),
-                             [&](const sqlite::Statement &row) { take(readRow(row)); }))
+                             [&](const sqlite::Statement &row) { take(readRow(row, shift.value())); }))
         return *error;
     return token.value();
 }
@@ -599,6 +626,9 @@ Result<StoreFile::Changes> StoreFile::loadChangesSince(qint64 token, int limit)
 
 SaveError StoreFile::readRows(const QSet<qint64> &keys, QList<Row> &rows)
 {
+    auto shift = rankShift();
+    if (!shift)
+        return shift.error();
     auto select = m_connection->cached(sqlFor(m_entity).selectOne.c_str());
     if (!select)
         return select.error();
@@ -609,7 +639,7 @@ SaveError StoreFile::readRows(const QSet<qint64> &keys, QList<Row> &rows)
         if (!row)
             return row.error();
         if (row.value()) // else deleted since: its deletion is in the history too
-            rows.append(readRow(statement));
+            rows.append(readRow(statement, shift.value()));
         statement.reset();
     }
     return std::nullopt;
@@ -690,7 +720,7 @@ SaveError StoreFile::updateRanks(QList<Rank> ranks, const Stamp &stamp)
 {
     if (ranks.isEmpty())
         return std::nullopt;
-    auto shift = m_connection->integer(sqlFor(m_entity).selectShift.c_str());
+    auto shift = rankShift();
     if (!shift)
         return shift.error();
     std::vector<StoredRank> stored;

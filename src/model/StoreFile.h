@@ -141,7 +141,9 @@ private:
     Result<qint64> updateRanksInOnePass(const std::vector<StoredRank> &ranks, qint64 first, qint64 span);
     std::optional<qint64> newRank(qint64 key) const;
 
-    Row readRow(const sqlite::Statement &statement) const;
+    // With a shift, the rank column is read as stored and the shift added.
+    Row readRow(const sqlite::Statement &statement, std::optional<qint64> rankShift = std::nullopt) const;
+    Result<qint64> rankShift();
     SaveError readRows(const QSet<qint64> &keys, QList<Row> &rows);
     SaveError readRanks(QList<Rank> &ranks);
     SaveError moveToTrash(qint64 key);
