@@ -359,11 +359,13 @@ INSERT INTO sync_records VALUES ('r2', '[["_deleted",true,"0000000000000006-0000
         const qint64 changes = connection.integer("SELECT total_changes()").value();
         QVERIFY(!reader.save(*loaded.value(), {}, {}));
         QCOMPARE(connection.integer("SELECT total_changes()").value(), changes);
-        // A segment compacted away, and one sealed since, read back so.
+        // A segment compacted away, one sealed since whose size is not known yet, and a size
+        // kept of a segment not sealed, read back so.
         SyncState compacted = *loaded.value();
         std::erase(compacted.sealedSegments, 12);
         compacted.segmentBytes.erase(12);
         compacted.sealedSegments.push_back(40);
+        compacted.segmentBytes[50] = 77;
         QVERIFY(!reader.save(compacted, {}, {}));
         const auto again = SqliteSyncStateStore(connection).load();
         QVERIFY(again.ok() && again.value());

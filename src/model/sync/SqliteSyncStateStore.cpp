@@ -7,7 +7,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <set>
+#include <algorithm>
 
 namespace kestrova::sync {
 
@@ -19,7 +19,6 @@ CREATE TABLE IF NOT EXISTS sync_outbox (seq INTEGER PRIMARY KEY, segment INTEGER
                                         uploaded INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS sync_records (id TEXT PRIMARY KEY, registers TEXT NOT NULL, seqs NOT NULL DEFAULT '')
                                          WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS sync_segments (first INTEGER PRIMARY KEY, sealed INTEGER NOT NULL, bytes INTEGER);
 CREATE TABLE IF NOT EXISTS revisions (id TEXT NOT NULL, content TEXT NOT NULL, hlc TEXT NOT NULL, device TEXT NOT NULL,
                                       kept_at INTEGER NOT NULL, field TEXT NOT NULL DEFAULT 'content');
 )";
@@ -133,16 +132,48 @@ void readTombstonesRow(const QByteArray &json, SyncState &state)
 }
 const QString devicePrefix = QStringLiteral("device ");
 
-// This device's segments on the target, a row each: every export adds one, and in the state's
-// row their list would soon fill more than a page, rewritten at every save.
-std::map<std::int64_t, SegmentRow> segmentRowsOf(const SyncState &state)
+// This device's segments on the target, in a few bytes each: every export adds one until the
+// next snapshot, and as a JSON list with a map of sizes they soon filled more than a page of
+// the state's row. "<step from the previous first seq>:<size on the target>" for each sealed
+// segment in order ("<step>" alone while its size is unknown), then "=<first>:<size>" for a
+// size kept of a segment not sealed.
+QString segmentsText(const SyncState &state)
 {
-    std::map<std::int64_t, SegmentRow> rows;
-    for (const std::int64_t first : state.sealedSegments)
-        rows[first].sealed = true;
-    for (const auto &[first, bytes] : state.segmentBytes)
-        rows[first].bytes = bytes;
-    return rows;
+    QString text;
+    std::int64_t previous = 0;
+    for (const std::int64_t first : state.sealedSegments) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QString::number(first - previous);
+        previous = first;
+        if (const auto bytes = state.segmentBytes.find(first); bytes != state.segmentBytes.end())
+            text += QLatin1Char(':') + QString::number(bytes->second);
+    }
+    for (const auto &[first, bytes] : state.segmentBytes) {
+        if (std::find(state.sealedSegments.cbegin(), state.sealedSegments.cend(), first) == state.sealedSegments.cend())
+            text += QStringLiteral(" =%1:%2").arg(first).arg(bytes);
+    }
+    return text;
+}
+
+void readSegmentsText(const QString &text, SyncState &state)
+{
+    std::int64_t previous = 0;
+    for (const QStringView entry : QStringView(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+        const QStringView number = colon < 0 ? entry : entry.first(colon);
+        const bool sized = colon >= 0;
+        const qint64 bytes = sized ? entry.mid(colon + 1).toLongLong() : 0;
+        if (number.startsWith(QLatin1Char('='))) {
+            if (sized)
+                state.segmentBytes[number.mid(1).toLongLong()] = bytes;
+            continue;
+        }
+        previous += number.toLongLong();
+        state.sealedSegments.push_back(previous);
+        if (sized)
+            state.segmentBytes[previous] = bytes;
+    }
 }
 
 QJsonObject metaOf(const SyncState &state, bool outboxInline)
@@ -158,6 +189,7 @@ QJsonObject metaOf(const SyncState &state, bool outboxInline)
                      {QStringLiteral("publishedDevice"), state.publishedDevice},
                      {QStringLiteral("localToken"), state.localToken},
                      {QStringLiteral("active"), QJsonArray{static_cast<qint64>(state.active.firstSeq), state.active.size}},
+                     {QStringLiteral("segments"), segmentsText(state)},
                      {QStringLiteral("compactedAt"), state.compactedAtMs},
                      {QStringLiteral("snapshots"), snapshots}};
     if (outboxInline && !state.outbox.empty()) {
@@ -235,7 +267,8 @@ SyncState stateOf(const QJsonObject &meta)
     state.localToken = meta.value(QStringLiteral("localToken")).toInteger();
     const QJsonArray active = meta.value(QStringLiteral("active")).toArray();
     state.active = {active.at(0).toInteger(1), active.at(1).toInteger()};
-    // Earlier versions kept the segments in this row.
+    readSegmentsText(meta.value(QStringLiteral("segments")).toString(), state);
+    // Earlier versions kept the segments as a list and a map of sizes.
     for (const QJsonValue &first : meta.value(QStringLiteral("sealed")).toArray())
         state.sealedSegments.push_back(first.toInteger());
     for (const QJsonValue &own : meta.value(QStringLiteral("snapshots")).toArray())
@@ -317,13 +350,11 @@ SyncResult<std::optional<SyncState>> SqliteSyncStateStore::load()
     if (!meta.value())
         return std::optional<SyncState>();
     SyncState state = stateOf(*meta.value());
-    // A row of an earlier version, with other devices or the segments in it, is written again
-    // with them in rows of their own.
+    // A row of an earlier version, with other devices in it or the segments as a list, is
+    // written again.
     const bool olderRow = meta.value()->contains(QStringLiteral("cursors")) || meta.value()->contains(QStringLiteral("sealed"))
                           || meta.value()->contains(QStringLiteral("segmentBytes"));
     if (auto failure = loadDevices(state))
-        return *failure;
-    if (auto failure = loadSegments(state))
         return *failure;
     if (auto failure = loadOutbox(state))
         return *failure;
@@ -359,34 +390,6 @@ SyncFailure SqliteSyncStateStore::loadDevices(SyncState &state)
         state.cursors.remove(device);
         readDeviceRow(device, QJsonDocument::fromJson(rows.value().text(1).toUtf8()).object(), state);
     }
-}
-
-SyncFailure SqliteSyncStateStore::loadSegments(SyncState &state)
-{
-    m_savedSegments.clear();
-    auto rows = m_connection.prepare("SELECT first, sealed, bytes FROM sync_segments ORDER BY first");
-    if (!rows)
-        return failed(rows.error());
-    std::set<std::int64_t> sealed(state.sealedSegments.cbegin(), state.sealedSegments.cend());
-    for (;;) {
-        auto next = rows.value().step();
-        if (!next)
-            return failed(next.error());
-        if (!next.value())
-            break;
-        const std::int64_t first = rows.value().integer(0);
-        SegmentRow &row = m_savedSegments[first];
-        row.sealed = rows.value().integer(1) != 0;
-        if (row.sealed)
-            sealed.insert(first);
-        if (!rows.value().isNull(2)) {
-            row.bytes = rows.value().integer(2);
-            state.segmentBytes[first] = *row.bytes;
-        }
-    }
-    // Segments are numbered by their first line, so the order of sealing is the order of numbers.
-    state.sealedSegments.assign(sealed.cbegin(), sealed.cend());
-    return std::nullopt;
 }
 
 SyncFailure SqliteSyncStateStore::loadOutbox(SyncState &state)
@@ -443,7 +446,6 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     const bool outboxInline = keptInline(state.outbox);
     QByteArray meta = QJsonDocument(metaOf(state, outboxInline)).toJson(QJsonDocument::Compact);
     std::map<QString, QByteArray> devices = deviceRowsOf(state);
-    std::map<std::int64_t, SegmentRow> segments = segmentRowsOf(state);
     std::map<std::int64_t, size_t> outbox;
     for (const auto &[seq, line] : state.outbox) {
         if (!outboxInline)
@@ -452,8 +454,7 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     QByteArray tombstones = tombstonesRowOf(state);
     // Nothing new: nothing written (an idle cycle costs no disk).
     if (m_outboxKnown && meta == m_savedMeta && devices == m_savedDevices && outbox == m_savedOutbox
-        && segments == m_savedSegments && tombstones == m_savedTombstones && dirtyIds.isEmpty() && revisions.empty()
-        && m_rewrite.isEmpty())
+        && tombstones == m_savedTombstones && dirtyIds.isEmpty() && revisions.empty() && m_rewrite.isEmpty())
         return std::nullopt;
     auto transaction = sqlite::Transaction::begin(m_connection);
     if (!transaction)
@@ -470,8 +471,6 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     }
     if (auto failure = saveOutbox(state, outbox))
         return failure;
-    if (auto failure = saveSegments(segments))
-        return failure;
     if (auto failure = saveRecords(state, dirtyIds + m_rewrite))
         return failure;
     if (auto failure = saveRevisions(revisions))
@@ -482,7 +481,6 @@ SyncFailure SqliteSyncStateStore::save(const SyncState &state, const QSet<QStrin
     m_savedTombstones = std::move(tombstones);
     m_savedDevices = std::move(devices);
     m_savedOutbox = std::move(outbox);
-    m_savedSegments = std::move(segments);
     m_outboxKnown = true;
     m_rewrite.clear();
     return std::nullopt;
@@ -533,41 +531,6 @@ SyncFailure SqliteSyncStateStore::saveDevices(const std::map<QString, QByteArray
             continue;
         if (auto failure = saveMeta(devicePrefix + device, row))
             return failure;
-    }
-    return std::nullopt;
-}
-
-SyncFailure SqliteSyncStateStore::saveSegments(const std::map<std::int64_t, SegmentRow> &segments)
-{
-    auto remove = m_connection.cached("DELETE FROM sync_segments WHERE first = ?1");
-    auto write = m_connection.cached("INSERT OR REPLACE INTO sync_segments (first, sealed, bytes) VALUES (?1, ?2, ?3)");
-    if (!remove)
-        return failed(remove.error());
-    if (!write)
-        return failed(write.error());
-    for (const auto &[first, row] : m_savedSegments) {
-        if (segments.count(first) != 0)
-            continue;
-        remove.value()->bind(1, first);
-        auto error = remove.value()->run();
-        remove.value()->reset();
-        if (error)
-            return failed(*error);
-    }
-    for (const auto &[first, row] : segments) {
-        const auto saved = m_savedSegments.find(first);
-        if (saved != m_savedSegments.end() && saved->second == row)
-            continue;
-        write.value()->bind(1, first);
-        write.value()->bind(2, qint64(row.sealed));
-        if (row.bytes)
-            write.value()->bind(3, *row.bytes);
-        else
-            write.value()->bindNull(3);
-        auto error = write.value()->run();
-        write.value()->reset();
-        if (error)
-            return failed(*error);
     }
     return std::nullopt;
 }

@@ -6,23 +6,14 @@
 #include <QJsonObject>
 
 #include <map>
-#include <optional>
 
 namespace kestrova::sync {
 
-// A segment of this device as sync_segments keeps it.
-struct SegmentRow
-{
-    bool sealed = false;
-    std::optional<qint64> bytes; // its size on the target, once known
-    bool operator==(const SegmentRow &) const = default;
-};
-
 // Keeps a container's SyncState in tables of its own store file ("sync_meta": a row for the
-// state itself and one per other device; "sync_segments", "sync_outbox", "sync_records" and
-// "revisions"), so the mirror's memory goes wherever the store goes: a store file that is
-// replaced starts its mirror afresh instead of taking the new file's emptiness for deletions.
-// A save writes only the rows that changed. Used on the mirror's thread only.
+// state itself and one per other device; "sync_outbox", "sync_records" and "revisions"), so the
+// mirror's memory goes wherever the store goes: a store file that is replaced starts its mirror
+// afresh instead of taking the new file's emptiness for deletions. A save writes only the rows
+// that changed. Used on the mirror's thread only.
 class SqliteSyncStateStore final : public SyncStateStore
 {
 public:
@@ -43,12 +34,10 @@ private:
     SyncResult<std::optional<QJsonObject>> storedState();
     SyncFailure loadDevices(SyncState &state);
     SyncFailure loadOutbox(SyncState &state);
-    SyncFailure loadSegments(SyncState &state);
     SyncFailure loadRecords(SyncState &state);
     SyncFailure saveMeta(const QString &key, const QByteArray &value);
     SyncFailure saveDevices(const std::map<QString, QByteArray> &devices);
     SyncFailure saveOutbox(const SyncState &state, const std::map<std::int64_t, size_t> &outbox);
-    SyncFailure saveSegments(const std::map<std::int64_t, SegmentRow> &segments);
     SyncFailure saveRecords(const SyncState &state, const QSet<QString> &written);
     SyncFailure saveRevisions(const std::vector<Revision> &revisions);
 
@@ -59,7 +48,6 @@ private:
     QByteArray m_savedTombstones; // the row of what tombstones were dropped
     std::map<QString, QByteArray> m_savedDevices; // device → its row
     std::map<std::int64_t, size_t> m_savedOutbox; // seq → hash of its segment and line
-    std::map<std::int64_t, SegmentRow> m_savedSegments; // first seq → its row
     bool m_outboxKnown = false;
     QSet<QString> m_rewrite; // rows to write again whatever the next save changes
 };
