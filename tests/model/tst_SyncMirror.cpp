@@ -65,6 +65,9 @@ public:
     {
         if (m_failAt == ++m_calls)
             return SyncError{QStringLiteral("injected")};
+        if (m_refuseNewSegments && path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("seg-"))
+            && !m_inner.files().contains(path))
+            return SyncError{QStringLiteral("injected")};
         return m_inner.write(path, data);
     }
     SyncFailure remove(const QString &path) override
@@ -78,11 +81,14 @@ public:
         m_failAt = call;
         m_calls = 0;
     }
+    // Files written before still take writes; a new segment (an upload) does not.
+    void refuseNewSegments(bool refuse) { m_refuseNewSegments = refuse; }
 
 private:
     MemoryTransport &m_inner;
     int m_failAt = 0;
     int m_calls = 0;
+    bool m_refuseNewSegments = false;
 };
 
 // A target that remembers which files were read.
@@ -218,6 +224,47 @@ private slots:
         for (Device *device : {&a, &c, &f})
             QCOMPARE(device->content(QStringLiteral("s1")), QStringLiteral("by A, later"));
         QCOMPARE(c.content(QStringLiteral("s2")), QStringLiteral("kept back"));
+    }
+
+    // F compacts twice while its clock runs fast, so its first lines are in those snapshots only.
+    // Once its clock is set right they are stamped anew, and the program stops before that
+    // cycle ends: after the next start, a device that joins gets every record all the same.
+    void changesStampedAnewStayOnTheTargetAcrossARestart()
+    {
+        FaultyTransport faulty(*m_target);
+        Device f(faulty, m_time);
+        QVERIFY(f.sync().ok);
+        f.skew = 2 * 86'400'000;
+        f.mirror->setLimits({300, 1});
+        for (int i = 0; i < 12; ++i) {
+            m_time += 1000;
+            f.local.put(snippet(QStringLiteral("s%1").arg(i), i, QStringLiteral("text %1").arg(i)));
+            QVERIFY(f.sync().ok);
+        }
+        QCOMPARE(f.mirror->state().ownSnapshots.size(), size_t(2));
+        QVERIFY(!m_target->files().contains(f.dir() + QLatin1Char('/') + layout::segmentName(1)));
+        f.mirror->setLimits({});
+        Device a(*m_target, m_time);
+        QVERIFY(a.sync().ok);
+
+        m_time += 60'000;
+        f.skew = 0;
+        f.local.put(snippet(QStringLiteral("late"), 20, QStringLiteral("late")));
+        faulty.refuseNewSegments(true);
+        QVERIFY(!f.sync().ok);
+        faulty.refuseNewSegments(false);
+        f.mirror = std::make_unique<ContainerMirror>(Entity::Snippet, f.local, f.state, faulty, QStringLiteral("m"));
+        QVERIFY(f.sync().ok);
+        QVERIFY(f.sync().ok);
+
+        Device joined(*m_target, m_time);
+        QVERIFY(joined.sync().ok);
+        QVERIFY(a.sync().ok);
+        for (Device *device : {&joined, &a}) {
+            for (int i = 0; i < 12; ++i)
+                QCOMPARE(device->content(QStringLiteral("s%1").arg(i)), QStringLiteral("text %1").arg(i));
+            QCOMPARE(device->content(QStringLiteral("late")), QStringLiteral("late"));
+        }
     }
 
     // An edit made offline goes out late but keeps the clock of its save: a later edit of

@@ -526,17 +526,8 @@ bool ContainerMirror::restampFastChanges(Report &report)
         }
     }
     m_state.shadow.adopt(std::move(records));
-    // A snapshot taken meanwhile carries the old stamps (and sorts after every later one): it
-    // goes, and a new one is written at the end of the cycle.
-    for (auto it = m_state.ownSnapshots.begin(); it != m_state.ownSnapshots.end();) {
-        const auto clock = layout::snapshotClock(it->name);
-        if (!clock || clock->wallMs <= limit || m_transport.remove(joined(ownDir(), it->name))) {
-            ++it;
-            continue;
-        }
-        it = m_state.ownSnapshots.erase(it);
-        m_snapshotDue = true;
-    }
+    // A snapshot taken meanwhile carries the old stamps (and sorts after every later one): the
+    // next compaction, due now, puts a new one up and then takes it away.
     return saveState(report, dirty);
 }
 
@@ -1202,9 +1193,16 @@ void ContainerMirror::upload(Report &report)
     saveState(report);
 }
 
+// Taken while this clock ran fast: the snapshot's stamp is further ahead than a clock may run.
+bool ContainerMirror::stampedAhead(const OwnSnapshot &snapshot) const
+{
+    const auto clock = layout::snapshotClock(snapshot.name);
+    return clock && clock->wallMs > m_local.wallMs() + HybridLogicalClock::maximumLead;
+}
+
 bool ContainerMirror::snapshotDue() const
 {
-    if (m_snapshotDue)
+    if (m_snapshotDue || (!m_state.ownSnapshots.empty() && stampedAhead(m_state.ownSnapshots.back())))
         return true;
     const std::int64_t newestCovered = m_state.ownSnapshots.empty() ? 0 : m_state.ownSnapshots.back().seq;
     int uncovered = 0;
@@ -1271,6 +1269,13 @@ void ContainerMirror::compact(Report &report)
         if (m_transport.remove(joined(ownDir(), old)))
             break;
         std::erase_if(m_state.ownSnapshots, [&](const OwnSnapshot &own) { return own.name == old; });
+    }
+    // Those taken while this clock ran fast sort after this one, which holds all they held.
+    for (auto it = m_state.ownSnapshots.begin(); it != m_state.ownSnapshots.end();) {
+        if (it->name == name || !stampedAhead(*it) || m_transport.remove(joined(ownDir(), it->name)))
+            ++it;
+        else
+            it = m_state.ownSnapshots.erase(it);
     }
     saveState(report, QSet<QString>(dropped.cbegin(), dropped.cend()));
 }

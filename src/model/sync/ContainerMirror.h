@@ -144,6 +144,7 @@ private:
     QString aheadWarning(const QString &device, const Hlc &hlc);
     void upload(Report &report);
     bool snapshotDue() const;
+    bool stampedAhead(const OwnSnapshot &snapshot) const;
     void compact(Report &report);
     QString ownDir() const;
 
