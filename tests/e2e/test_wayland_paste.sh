@@ -21,7 +21,7 @@ open_wayland_menu
 keys Down Right Return
 wait_front_text 5 "newest entry"
 front_focused_again
-no_front_keys_held || fail "keys left down: $(front_keys_held)"
+wait_for 5 no_front_keys_held || fail "keys left down: $(front_keys_held)"
 
 clear_wayland_front
 open_wayland_menu
@@ -43,5 +43,5 @@ front_focused_again
 # A paste would come right after the focus; the key typed now lands after it.
 keys x
 wait_for 5 front_text_is "x" || fail "Escape pasted: front application holds '$(front_text)'"
-no_front_keys_held || fail "keys left down: $(front_keys_held)"
+wait_for 5 no_front_keys_held || fail "keys left down: $(front_keys_held)"
 echo "wayland paste ok"

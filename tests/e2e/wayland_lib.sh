@@ -32,6 +32,8 @@ start_wayland_front() {
   wait_for 10 test -e "$FRONT_OUT" || { cat "$KESTROVA_E2E_WORK/front.log" >&2; fail "front application did not start"; }
   wait_for 10 focus_is kestrova-front || fail "front application has no focus (focus: $(focused_app))"
 }
+# A key's release reaches the front application after the press that changed its text: wait
+# for no key held rather than look once.
 front_keys_held() { cat "$FRONT_OUT.held" 2>/dev/null; }
 no_front_keys_held() { [ -z "$(front_keys_held)" ]; }
 
