@@ -117,10 +117,14 @@ check_offline_edits() {
   come_back
   check_later_edit_wins "cut off" "$t1" "$back"
 
+  # Cut off again first: a cycle of A's (every half second here) would otherwise take the edit
+  # out in the moment between its save and the stop, a long one on a loaded machine.
+  go_offline
   t1=$(now_ms)
   edit a Shared "stopped on A"
   kill -KILL "$A_PID"
   wait "$A_PID" 2>/dev/null || true
+  come_back
   ! grep -rqs 'stopped on A' "$TARGET_FILES" || fail "A sent its edit before it was stopped; the test proves nothing"
   edit b Shared "stopped on B"
   wait_for 30 b_synced || fail "B's status: $(b sync status)"
