@@ -126,7 +126,7 @@ EntitySql makeSql(Entity entity)
                    " device TEXT NOT NULL, entity TEXT NOT NULL, pk INTEGER NOT NULL, id TEXT,"
                    " kind INTEGER NOT NULL, attribute TEXT);";
     sql.insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + placeholders + ")";
-    sql.insertRank = "INSERT INTO " + ranks + " (pk, " + rankColumn + ") VALUES (?1, ?2 - " + shift + ")";
+    sql.insertRank = "INSERT INTO " + ranks + " (pk, " + rankColumn + ") VALUES (?1, ?2)";
     sql.select = "SELECT t.pk" + selected + " FROM " + table + " AS t LEFT JOIN " + ranks + " AS r ON r.pk = t.pk";
     sql.selectOne = sql.select + " WHERE t.pk = ?1";
     sql.selectRanks = "SELECT pk, " + rankColumn + " + " + shift + " FROM " + ranks + " WHERE pk <> 0";
@@ -667,7 +667,15 @@ Result<qint64> StoreFile::count()
 
 Result<std::unique_ptr<sqlite::Transaction>> StoreFile::begin()
 {
-    return sqlite::Transaction::begin(*m_connection);
+    auto transaction = sqlite::Transaction::begin(*m_connection);
+    if (!transaction)
+        return transaction;
+    // Read once: no other connection changes it while this one holds the write lock.
+    auto shift = rankShift();
+    if (!shift)
+        return shift.error();
+    m_writeShift = shift.value();
+    return transaction;
 }
 
 Result<qint64> StoreFile::insert(const QVariantList &values, const Stamp &stamp)
@@ -689,7 +697,7 @@ Result<qint64> StoreFile::insert(const QVariantList &values, const Stamp &stamp)
     if (!rankInsert)
         return rankInsert.error();
     rankInsert.value()->bind(1, key);
-    rankInsert.value()->bind(2, qint64(values.value(rank).toInt()));
+    rankInsert.value()->bind(2, values.value(rank).toInt() - m_writeShift);
     if (auto error = rankInsert.value()->run())
         return *error;
     rankInsert.value()->reset();
@@ -720,18 +728,16 @@ SaveError StoreFile::updateRanks(QList<Rank> ranks, const Stamp &stamp)
 {
     if (ranks.isEmpty())
         return std::nullopt;
-    auto shift = rankShift();
-    if (!shift)
-        return shift.error();
+    const qint64 shift = m_writeShift;
     std::vector<StoredRank> stored;
-    qint64 newShift = shift.value();
+    qint64 newShift = shift;
     if (ranks.size() >= rowByRowRanks) {
-        if (auto error = planRanks(ranks, shift.value(), stored, newShift))
+        if (auto error = planRanks(ranks, shift, stored, newShift))
             return error;
     } else {
         stored.reserve(std::size_t(ranks.size()));
         for (const Rank &rank : std::as_const(ranks))
-            stored.push_back({rank.key, rank.value - shift.value()});
+            stored.push_back({rank.key, rank.value - shift});
     }
     qint64 changed = 0;
     if (!stored.empty()) {
@@ -750,7 +756,7 @@ SaveError StoreFile::updateRanks(QList<Rank> ranks, const Stamp &stamp)
             return written.error();
         changed = written.value();
     }
-    if (newShift != shift.value()) {
+    if (newShift != shift) {
         auto write = m_connection->cached(sqlFor(m_entity).writeShift.c_str());
         if (!write)
             return write.error();
@@ -759,6 +765,7 @@ SaveError StoreFile::updateRanks(QList<Rank> ranks, const Stamp &stamp)
         write.value()->reset();
         if (error)
             return error;
+        m_writeShift = newShift;
         ++changed;
     }
     if (changed == 0)

@@ -153,6 +153,7 @@ private:
     std::unique_ptr<sqlite::Connection> m_connection;
     Entity m_entity;
     QByteArray m_entityName;
+    qint64 m_writeShift = 0; // the rank table's shift in the transaction begin() opened
     // What newRank() answers while updateRanksInOnePass runs: the rank of key first + i at i.
     static constexpr qint64 noRank = std::numeric_limits<qint64>::min();
     struct NewRanks
