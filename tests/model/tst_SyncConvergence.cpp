@@ -150,6 +150,7 @@ public:
         return converged();
     }
 
+    // The devices hold the same records in the same places, numbered without a hole.
     bool converged() const
     {
         const Device &first = m_devices.front().get() == m_awayDevice ? *m_devices.back() : *m_devices.front();
@@ -157,7 +158,26 @@ public:
             if (device.get() != m_awayDevice && device->local.canonicalDump() != first.local.canonicalDump())
                 return false;
         }
+        std::vector<int> ranks;
+        for (const LocalRecord &record : first.local.records())
+            ranks.push_back(record.rank);
+        std::sort(ranks.begin(), ranks.end());
+        const int top = m_entity == Entity::Clip ? 1 : 0; // the history's newest clip is at 1
+        for (size_t i = 0; i < ranks.size(); ++i) {
+            if (ranks[i] != top + static_cast<int>(i))
+                return false;
+        }
         return true;
+    }
+
+    // The user deletes the record in the middle of the list (pastes it, for the history) on
+    // the device, as the last change anybody makes.
+    void deleteMiddle(int i)
+    {
+        Device &device = *m_devices[static_cast<size_t>(i)];
+        const std::vector<LocalRecord> records = ordered(device);
+        QVERIFY(records.size() > 2);
+        remove(device, records[records.size() / 2].id);
     }
 
 
@@ -661,6 +681,8 @@ private slots:
                 QTest::addRow("history seed %u, %s", seed, how) << int(Entity::Clip) << seed << used;
             }
         }
+        // A paste whose deletion the others took in before the pasting device renumbered.
+        QTest::addRow("history seed 906, in a drawer") << int(Entity::Clip) << 906u << false;
     }
 
     void aDeviceAwayPastTheHorizonBringsNothingBack()
@@ -692,6 +714,26 @@ private slots:
         QCOMPARE(simulation.lostWrites(), QString());
         simulation.addDevice(limits);
         settled = simulation.settle();
+        if (!settled)
+            qInfo().noquote() << simulation.dumps();
+        QVERIFY(settled);
+        QCOMPARE(simulation.lostWrites(), QString());
+    }
+
+    // A record deleted last (a clip pasted from the history) leaves a hole in the places of the
+    // device it was deleted on, until that device renumbers; the others renumber as they take
+    // the deletion in.
+    void aDeletionMadeLastLeavesNoHole_data() { librariesAndHistories(300, 303); }
+
+    void aDeletionMadeLastLeavesNoHole()
+    {
+        QFETCH(int, entity);
+        QFETCH(quint32, seed);
+        Simulation simulation(static_cast<Entity>(entity), seed, 3);
+        simulation.run(400);
+        QVERIFY(simulation.settle());
+        simulation.deleteMiddle(0);
+        const bool settled = simulation.settle();
         if (!settled)
             qInfo().noquote() << simulation.dumps();
         QVERIFY(settled);

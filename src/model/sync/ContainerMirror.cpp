@@ -223,13 +223,13 @@ void ContainerMirror::runSteps(Report &report)
         report.error = local.error().message;
         return;
     }
-    QSet<QString> overruled;
+    Absorbed absorbed;
     if (m_state.bootstrapped) {
-        overruled = absorb(local.value(), true, report);
+        absorbed = absorb(local.value(), true, report);
         if (report.ok)
             m_behindSince.reset();
     }
-    if (!report.ok || !import(local.value(), overruled, devices.value(), report) || report.retry)
+    if (!report.ok || !import(local.value(), std::move(absorbed), devices.value(), report) || report.retry)
         return;
     if (!m_state.bootstrapped && !finishBootstrap(local.value(), report))
         return;
@@ -253,8 +253,11 @@ bool ContainerMirror::finishBootstrap(const LocalRead &before, Report &report)
         return false;
     }
     // Records that were here before the first import are no restores.
-    const QSet<QString> lost = absorb(again.value(), false, report);
-    return report.ok && (lost.isEmpty() || applyToLocal(again.value(), lost, {}, false, report));
+    const Absorbed absorbed = absorb(again.value(), false, report);
+    if (!report.ok)
+        return false;
+    return (absorbed.touched.isEmpty() && !absorbed.placesChanged)
+        || applyToLocal(again.value(), absorbed.touched, {}, absorbed.placesChanged, report);
 }
 
 void ContainerMirror::checkOwnFolder(Report &report)
@@ -531,7 +534,7 @@ bool ContainerMirror::restampFastChanges(Report &report)
     return saveState(report, dirty);
 }
 
-QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Report &report)
+ContainerMirror::Absorbed ContainerMirror::absorb(const LocalRead &local, bool restoring, Report &report)
 {
     const Hlc now = m_local.now();
     const QSet<QString> restored = restoring ? restoredRecords(local) : QSet<QString>();
@@ -557,10 +560,12 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
             m_state.localToken = local.token;
             saveState(report);
         }
-        return overruled;
+        return {overruled};
     }
     QSet<QString> dirty;
     std::vector<Revision> revisions;
+    // A clip pasted (deleted) here leaves a hole in the local positions that every other device
+    // closes as it takes the deletion in: this one closes it too, in this cycle.
     bool placesChanged = false;
     for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), clocks, now, m_state.shadow, m_state.identity.device)) {
         for (std::vector<SyncOp> &chunk : chunked(std::move(saved))) {
@@ -578,7 +583,7 @@ QSet<QString> ContainerMirror::absorb(const LocalRead &local, bool restoring, Re
     m_state.localToken = local.token;
     saveState(report, dirty + overruled, revisions);
     // A restored record has a new place: the local ranks follow it.
-    return overruled + restored;
+    return {overruled + restored, placesChanged};
 }
 
 SyncLine ContainerMirror::queueLine(const Hlc &hlc, std::vector<SyncOp> ops)
@@ -615,11 +620,12 @@ QSet<QString> ContainerMirror::restoredRecords(const LocalRead &local) const
     return restored;
 }
 
-bool ContainerMirror::import(const LocalRead &local, QSet<QString> touched, const std::vector<RemoteEntry> &devices,
+bool ContainerMirror::import(const LocalRead &local, Absorbed absorbed, const std::vector<RemoteEntry> &devices,
                              Report &report)
 {
     std::vector<Revision> revisions;
-    bool placesChanged = false;
+    QSet<QString> &touched = absorbed.touched;
+    bool &placesChanged = absorbed.placesChanged;
     forgetVanishedDevices(devices);
     m_waiting.clear();
     m_readDevices.clear();
@@ -1143,6 +1149,8 @@ bool ContainerMirror::applyToLocal(const LocalRead &local, const QSet<QString> &
     }
     for (LocalRecord &record : patch.upserts)
         record.rank = rankChanges.value(record.id, after.value(record.id).rank);
+    if (patch.upserts.empty() && patch.removals.isEmpty() && rankChanges.isEmpty())
+        return saveState(report, touched, revisions); // the places were right already: nothing to write
 
     auto applied = m_local.apply(patch, rankChanges, local.token);
     if (!applied || !applied.value()) {

@@ -95,14 +95,18 @@ private:
     bool restampFastChanges(Report &report);
     std::set<Hlc> fastStampsInOwnSegments(std::int64_t limit, std::map<std::int64_t, QByteArray> &files);
     void renewIdentity();
-    // Returns the ids whose local value lost to a newer remote write (the local store must
-    // take the winner).
+    // What the local store must take after its own changes went out.
+    struct Absorbed
+    {
+        QSet<QString> touched; // ids whose local value lost to a newer remote write, or restored
+        bool placesChanged = false; // a record came or went, or took another place: ranks follow
+    };
     // `restoring`: records inserted again since the last read win over their deletion.
-    QSet<QString> absorb(const LocalRead &local, bool restoring, Report &report);
+    Absorbed absorb(const LocalRead &local, bool restoring, Report &report);
     QSet<QString> restoredRecords(const LocalRead &local) const;
     // A line of this device's, numbered and put in the outbox.
     SyncLine queueLine(const Hlc &hlc, std::vector<SyncOp> ops);
-    bool import(const LocalRead &local, QSet<QString> touched, const std::vector<RemoteEntry> &devices, Report &report);
+    bool import(const LocalRead &local, Absorbed absorbed, const std::vector<RemoteEntry> &devices, Report &report);
     // After the first import: this device's own records out; false when the cycle must stop.
     bool finishBootstrap(const LocalRead &before, Report &report);
     void importDevice(const QString &device, QSet<QString> &touched, std::vector<Revision> &revisions,
