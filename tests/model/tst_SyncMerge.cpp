@@ -281,6 +281,23 @@ private slots:
         QVERIFY(localChanges(Entity::Snippet, shadow, local, {10, 0}).empty());
     }
 
+    // A history inserted by one save (the newest with the smallest id) keeps its order
+    // on every device: its clips don't share one recording clock, which would order them by id.
+    void clipsOfOneSaveKeepTheirOrder()
+    {
+        ReplicaState shadow;
+        std::vector<LocalRecord> local;
+        SaveClocks clocks;
+        for (int i = 1; i <= 5; ++i) {
+            local.push_back(clip(QStringLiteral("c%1").arg(i), i));
+            clocks.note(local.back().id, {}, {150, 0});
+        }
+        absorb(Entity::Clip, shadow, localChanges(Entity::Clip, shadow, local, {200, 0}, std::nullopt, clocks), 200);
+        const QHash<QString, int> ranked = ranks(Entity::Clip, shadow, local);
+        for (const LocalRecord &record : local)
+            QCOMPARE(ranked.value(record.id), record.rank);
+    }
+
     void clipsRankNewestFirstFromOne()
     {
         ReplicaState shadow;

@@ -66,6 +66,7 @@ void appendRecordingClocks(const ReplicaState &shadow, const std::vector<LocalRe
     const QString field = placeField(Entity::Clip);
     const std::vector<const LocalRecord *> sorted = inLocalOrder(local); // newest first
     Hlc below;
+    Hlc lastSave, lastGiven; // clips inserted by one save keep their order: they don't tie
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         const QString &id = (*it)->id;
         if (shadow.isDeleted(id) && !restored.contains(id))
@@ -74,11 +75,16 @@ void appendRecordingClocks(const ReplicaState &shadow, const std::vector<LocalRe
             below = std::max(below, Hlc::fromText(shadow.value(id, field).toString()).value_or(Hlc{}));
             continue;
         }
-        Hlc recorded = clocks.recordClock(id);
+        const Hlc save = clocks.recordClock(id);
+        Hlc recorded = save;
         // A recording stamped far ahead (this clock ran fast then) would head every device's
         // history until the clocks caught up: it takes its place above the clip below it.
         if (recorded.isNull() || isFarAhead(recorded, now))
             recorded = below.isNull() ? now : following(below);
+        else if (recorded == lastSave)
+            recorded = following(lastGiven);
+        lastSave = save;
+        lastGiven = recorded;
         below = std::max(below, recorded);
         ops.push_back({id, field, recorded.toText()});
     }
