@@ -170,11 +170,18 @@ public:
         return true;
     }
 
-    // The user deletes the record in the middle of the list (pastes it, for the history) on
-    // the device, as the last change anybody makes.
-    void deleteMiddle(int i)
+    // The user deletes a record on the device (pastes it, for the history) as the last change
+    // anybody makes: the one in the middle of the list, or one just made, before any cycle.
+    void deleteOne(int i, bool justMade)
     {
         Device &device = *m_devices[static_cast<size_t>(i)];
+        if (justMade) {
+            const int made = m_nextId;
+            while (m_nextId == made)
+                userEdit(device);
+            remove(device, QStringLiteral("r%1").arg(made, 5, 10, QLatin1Char('0')));
+            return;
+        }
         const std::vector<LocalRecord> records = ordered(device);
         QVERIFY(records.size() > 2);
         remove(device, records[records.size() / 2].id);
@@ -722,17 +729,30 @@ private slots:
 
     // A record deleted last (a clip pasted from the history) leaves a hole in the places of the
     // device it was deleted on, until that device renumbers; the others renumber as they take
-    // the deletion in.
-    void aDeletionMadeLastLeavesNoHole_data() { librariesAndHistories(300, 303); }
+    // the deletion in, or never see the record when it was made and deleted between two cycles.
+    void aDeletionMadeLastLeavesNoHole_data()
+    {
+        QTest::addColumn<int>("entity");
+        QTest::addColumn<quint32>("seed");
+        QTest::addColumn<bool>("justMade");
+        for (quint32 seed = 300; seed < 303; ++seed) {
+            for (const bool made : {false, true}) {
+                const char *which = made ? "just made" : "in the middle";
+                QTest::addRow("library seed %u, %s", seed, which) << int(Entity::Snippet) << seed << made;
+                QTest::addRow("history seed %u, %s", seed, which) << int(Entity::Clip) << seed << made;
+            }
+        }
+    }
 
     void aDeletionMadeLastLeavesNoHole()
     {
         QFETCH(int, entity);
         QFETCH(quint32, seed);
+        QFETCH(bool, justMade);
         Simulation simulation(static_cast<Entity>(entity), seed, 3);
         simulation.run(400);
         QVERIFY(simulation.settle());
-        simulation.deleteMiddle(0);
+        simulation.deleteOne(0, justMade);
         const bool settled = simulation.settle();
         if (!settled)
             qInfo().noquote() << simulation.dumps();

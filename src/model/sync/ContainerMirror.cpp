@@ -550,6 +550,10 @@ ContainerMirror::Absorbed ContainerMirror::absorb(const LocalRead &local, bool r
                                    .arg(op.id, maxTextSize()));
         return true;
     });
+    // A clip pasted (deleted) here leaves a hole in the local positions that every other device
+    // closes as it takes the deletion in, or never sees (a clip recorded and pasted between two
+    // cycles): this one closes it too, in this cycle.
+    const bool removedHere = !local.deletedSince.isEmpty();
     QSet<QString> overruled;
     for (const LocalRecord &record : local.records) {
         if (m_state.shadow.isDeleted(record.id) && !restored.contains(record.id))
@@ -560,13 +564,11 @@ ContainerMirror::Absorbed ContainerMirror::absorb(const LocalRead &local, bool r
             m_state.localToken = local.token;
             saveState(report);
         }
-        return {overruled};
+        return {overruled, removedHere};
     }
     QSet<QString> dirty;
     std::vector<Revision> revisions;
-    // A clip pasted (deleted) here leaves a hole in the local positions that every other device
-    // closes as it takes the deletion in: this one closes it too, in this cycle.
-    bool placesChanged = false;
+    bool placesChanged = removedHere;
     for (auto &[hlc, saved] : bySave(m_entity, std::move(ops), clocks, now, m_state.shadow, m_state.identity.device)) {
         for (std::vector<SyncOp> &chunk : chunked(std::move(saved))) {
             const SyncLine line = queueLine(hlc, std::move(chunk));
