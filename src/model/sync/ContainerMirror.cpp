@@ -61,11 +61,18 @@ Hlc saveClockOf(Entity entity, const SyncOp &op, const SaveClocks &clocks, const
     return clock.isNull() || isFarAhead(clock, now) ? now : clock;
 }
 
-// The save clocks without those from `since` on: those saves go out stamped now.
-SaveClocks withoutClocksFrom(SaveClocks clocks, std::int64_t since)
+// The save clocks without those from `since` on: those saves go out stamped now. A field saved
+// meanwhile keeps a clock, `now`: set and set back to what went out before, it is still the
+// user's later choice.
+SaveClocks withoutClocksFrom(SaveClocks clocks, std::int64_t since, const Hlc &now)
 {
-    for (auto &fields : clocks.byRecord)
-        fields.removeIf([&](const auto &entry) { return entry.value().wallMs >= since; });
+    for (auto &fields : clocks.byRecord) {
+        fields.removeIf([&](const auto &entry) { return entry.key().isEmpty() && entry.value().wallMs >= since; });
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (it.value().wallMs >= since)
+                it.value() = now;
+        }
+    }
     if (clocks.renumbered.wallMs >= since)
         clocks.renumbered = {};
     return clocks;
@@ -539,7 +546,7 @@ ContainerMirror::Absorbed ContainerMirror::absorb(const LocalRead &local, bool r
     const Hlc now = m_local.now();
     const QSet<QString> restored = restoring ? restoredRecords(local) : QSet<QString>();
     m_revive.clear();
-    const SaveClocks clocks = m_behindSince ? withoutClocksFrom(local.clocks, *m_behindSince) : local.clocks;
+    const SaveClocks clocks = m_behindSince ? withoutClocksFrom(local.clocks, *m_behindSince, now) : local.clocks;
     std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, clocks, restored);
     // A text larger than any store takes now (kept from before the limit) would make a line that
     // other devices refuse: it stays here.
