@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace kestrova;
 using namespace kestrova::sync;
@@ -65,8 +66,10 @@ public:
     {
         if (m_failAt == ++m_calls)
             return SyncError{QStringLiteral("injected")};
-        if (m_refuseNewSegments && path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("seg-"))
-            && !m_inner.files().contains(path))
+        const bool segment = path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("seg-"));
+        if (m_refuseNewSegments && segment && !m_inner.files().contains(path))
+            return SyncError{QStringLiteral("injected")};
+        if (m_rewritesLeft && segment && m_inner.files().contains(path) && (*m_rewritesLeft)-- <= 0)
             return SyncError{QStringLiteral("injected")};
         return m_inner.write(path, data);
     }
@@ -83,12 +86,15 @@ public:
     }
     // Files written before still take writes; a new segment (an upload) does not.
     void refuseNewSegments(bool refuse) { m_refuseNewSegments = refuse; }
+    // Segments already on the target take this many writes more, then none (nullopt: all).
+    void rewritesLeft(std::optional<int> left) { m_rewritesLeft = left; }
 
 private:
     MemoryTransport &m_inner;
     int m_failAt = 0;
     int m_calls = 0;
     bool m_refuseNewSegments = false;
+    std::optional<int> m_rewritesLeft;
 };
 
 // A target that remembers which files were read.
@@ -265,6 +271,44 @@ private slots:
                 QCOMPARE(device->content(QStringLiteral("s%1").arg(i)), QStringLiteral("text %1").arg(i));
             QCOMPARE(device->content(QStringLiteral("late")), QStringLiteral("late"));
         }
+    }
+
+    // F's clock ran fast over several segments; once it is set right, stamping them anew stops
+    // after the first (the target fails) and F restarts. A edits a record of that first segment
+    // in between: the retry must give F's changes the stamps the target already has, or F keeps
+    // its own value against A's later edit.
+    void changesStampedAnewKeepTheirStampsWhenTheRewriteIsRetried()
+    {
+        FaultyTransport faulty(*m_target);
+        Device f(faulty, m_time);
+        Device a(*m_target, m_time);
+        QVERIFY(f.sync().ok);
+        QVERIFY(a.sync().ok);
+        f.skew = 2 * 86'400'000;
+        f.mirror->setLimits({300, 100, layout::snapshotAfterBytes, 30LL * 86'400'000, layout::tombstoneHorizonMs});
+        for (int i = 0; i < 4; ++i) {
+            m_time += 1000;
+            f.local.put(snippet(QStringLiteral("s%1").arg(i), i, QStringLiteral("text %1").arg(i)));
+            QVERIFY(f.sync().ok);
+        }
+        QVERIFY(f.mirror->state().sealedSegments.size() >= 2);
+
+        m_time += 60'000;
+        f.skew = 0;
+        faulty.rewritesLeft(1);
+        QVERIFY(!f.sync().ok);
+        faulty.rewritesLeft(std::nullopt);
+        f.mirror = std::make_unique<ContainerMirror>(Entity::Snippet, f.local, f.state, faulty, QStringLiteral("m"));
+        m_time += 1000;
+        a.local.put(snippet(QStringLiteral("s0"), 0, QStringLiteral("by A, later")));
+        QVERIFY(a.sync().ok);
+        m_time += 1000;
+        QVERIFY(f.sync().ok);
+        QVERIFY(a.sync().ok);
+        QVERIFY(f.sync().ok);
+        for (Device *device : {&a, &f})
+            QCOMPARE(device->content(QStringLiteral("s0")), QStringLiteral("by A, later"));
+        QCOMPARE(a.content(QStringLiteral("s3")), QStringLiteral("text 3"));
     }
 
     // An edit made offline goes out late but keeps the clock of its save: a later edit of

@@ -496,9 +496,16 @@ bool ContainerMirror::restampFastChanges(Report &report)
         return true;
     std::map<std::int64_t, QByteArray> files;
     stamps.merge(fastStampsInOwnSegments(limit, files));
-    std::map<Hlc, Hlc> renewed;
-    for (const Hlc &stamp : stamps)
-        renewed.emplace(stamp, m_local.now());
+    // The plan is kept before the target is touched: a retry gives each stamp the new one the
+    // segments rewritten before already carry.
+    std::map<Hlc, Hlc> &renewed = m_state.restamps;
+    const size_t planned = renewed.size();
+    for (const Hlc &stamp : stamps) {
+        if (!renewed.contains(stamp))
+            renewed.emplace(stamp, m_local.now());
+    }
+    if (renewed.size() != planned && !saveState(report))
+        return false;
     const auto restamped = [&](const QByteArrayView bytes, std::optional<SyncLine> line) -> QByteArray {
         const auto found = line ? renewed.find(line->hlc) : renewed.end();
         if (found == renewed.end())
@@ -536,6 +543,7 @@ bool ContainerMirror::restampFastChanges(Report &report)
         }
     }
     m_state.shadow.adopt(std::move(records));
+    renewed.clear();
     // A snapshot taken meanwhile carries the old stamps (and sorts after every later one): the
     // next compaction, due now, puts a new one up and then takes it away.
     return saveState(report, dirty);

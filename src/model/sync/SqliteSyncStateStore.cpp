@@ -192,6 +192,12 @@ QJsonObject metaOf(const SyncState &state, bool outboxInline)
                      {QStringLiteral("segments"), segmentsText(state)},
                      {QStringLiteral("compactedAt"), state.compactedAtMs},
                      {QStringLiteral("snapshots"), snapshots}};
+    if (!state.restamps.empty()) {
+        QJsonArray restamps;
+        for (const auto &[old, renewed] : state.restamps)
+            restamps.append(QJsonArray{old.toText(), renewed.toText()});
+        meta.insert(QStringLiteral("restamps"), restamps);
+    }
     if (outboxInline && !state.outbox.empty()) {
         QJsonArray outbox;
         for (const auto &[seq, line] : state.outbox)
@@ -282,6 +288,12 @@ SyncState stateOf(const QJsonObject &meta)
         const QJsonArray line = entry.toArray();
         const std::int64_t seq = line.at(0).toInteger();
         state.outbox[seq] = {seq, line.at(1).toInteger(), line.at(2).toString().toUtf8()};
+    }
+    for (const QJsonValue &entry : meta.value(QStringLiteral("restamps")).toArray()) {
+        const auto old = Hlc::fromText(entry.toArray().at(0).toString());
+        const auto renewed = Hlc::fromText(entry.toArray().at(1).toString());
+        if (old && renewed)
+            state.restamps.emplace(*old, *renewed);
     }
     // Earlier versions kept what was read of other devices in this row too.
     const QJsonObject cursors = meta.value(QStringLiteral("cursors")).toObject();

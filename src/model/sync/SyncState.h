@@ -70,6 +70,9 @@ struct SyncState
     Merged ripe;
     Merged growing;
     QMap<QString, TombstoneHorizon> declared; // device → what its snapshot we merged said it dropped
+    // This device's stamps from a clock that ran fast → their new ones, kept from before the
+    // target is rewritten until the shadow takes them: a rewrite cut short goes on with the same.
+    std::map<Hlc, Hlc> restamps;
 };
 
 // Where SyncState is kept. save() is all or nothing.
