@@ -311,6 +311,43 @@ private slots:
         QCOMPARE(a.content(QStringLiteral("s3")), QStringLiteral("text 3"));
     }
 
+    // S's clock runs two days slow and sync stops; S saves an edit later than C's, and the
+    // program restarts before the clock is set right. The edit still goes out stamped by the
+    // set clock, and wins everywhere.
+    void whatWasSavedWhileTheClockRanBehindWinsAfterARestart()
+    {
+        Device a(*m_target, m_time);
+        Device c(*m_target, m_time);
+        Device s(*m_target, m_time);
+        a.local.put(snippet(QStringLiteral("x"), 0, QStringLiteral("first")));
+        for (Device *device : {&a, &c, &s, &a, &c, &s})
+            QVERIFY(device->sync().ok);
+        s.skew = -2 * 86'400'000;
+        m_time += 1000;
+        a.local.put(snippet(QStringLiteral("a1"), 1, QStringLiteral("by A")));
+        c.local.put(snippet(QStringLiteral("c1"), 2, QStringLiteral("by C")));
+        QVERIFY(a.sync().ok);
+        QVERIFY(c.sync().ok);
+        s.sync();
+        QVERIFY(a.sync().ok);
+        QVERIFY(c.sync().ok);
+        QVERIFY(s.sync().error.contains(QLatin1String("behind")));
+        m_time += 1000;
+        c.local.put(snippet(QStringLiteral("x"), 0, QStringLiteral("by C, earlier")));
+        QVERIFY(c.sync().ok);
+        m_time += 1000;
+        s.local.put(snippet(QStringLiteral("x"), 0, QStringLiteral("by S, later")));
+        s.mirror = std::make_unique<ContainerMirror>(Entity::Snippet, s.local, s.state, *m_target, QStringLiteral("m"));
+
+        m_time += 60'000;
+        s.skew = 0;
+        QVERIFY(s.sync().ok);
+        for (Device *device : {&a, &c, &s})
+            QVERIFY(device->sync().ok);
+        for (Device *device : {&a, &c, &s})
+            QCOMPARE(device->content(QStringLiteral("x")), QStringLiteral("by S, later"));
+    }
+
     // An edit made offline goes out late but keeps the clock of its save: a later edit of
     // another device still wins, on both, whichever field; the offline values are kept.
     void editMadeOfflineLosesToALaterEdit_data()

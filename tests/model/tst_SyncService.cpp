@@ -71,6 +71,7 @@ SyncState fullState(int waitingLines, bool current = true)
         state.growing = {2000, {{otherDevice, 9}, {state.identity.device, 39}}};
         state.declared.insert(otherDevice, {{800, 0}, {{otherDevice, 3}, {state.identity.device, 30}}});
         state.restamps = {{{9'000'000, 2}, {1500, 0}}, {{9'000'500, 0}, {1500, 1}}};
+        state.behindSinceMs = 1700;
     }
     return state;
 }
@@ -93,6 +94,7 @@ void compareStates(const SyncState &loaded, const SyncState &saved)
     QVERIFY(loaded.growing == saved.growing);
     QVERIFY(loaded.declared == saved.declared);
     QVERIFY(loaded.restamps == saved.restamps);
+    QCOMPARE(loaded.behindSinceMs, saved.behindSinceMs);
     QCOMPARE(loaded.shadow.size(), saved.shadow.size());
     QVERIFY(*loaded.shadow.record(QStringLiteral("r1")) == *saved.shadow.record(QStringLiteral("r1")));
     QVERIFY(*loaded.shadow.record(QStringLiteral("r2")) == *saved.shadow.record(QStringLiteral("r2")));

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <set>
 #include <tuple>
+#include <utility>
 
 namespace kestrova::sync {
 
@@ -231,11 +232,8 @@ void ContainerMirror::runSteps(Report &report)
         return;
     }
     Absorbed absorbed;
-    if (m_state.bootstrapped) {
+    if (m_state.bootstrapped)
         absorbed = absorb(local.value(), true, report);
-        if (report.ok)
-            m_behindSince.reset();
-    }
     if (!report.ok || !import(local.value(), std::move(absorbed), devices.value(), report) || report.retry)
         return;
     if (!m_state.bootstrapped && !finishBootstrap(local.value(), report))
@@ -330,8 +328,8 @@ bool ContainerMirror::clockAgrees(Report &report)
     const QString problem = clockProblem(m_clock->offsetMs);
     if (problem.isEmpty())
         return true;
-    if (m_clock->offsetMs < 0 && !m_behindSince)
-        m_behindSince = m_local.wallMs();
+    if (m_clock->offsetMs < 0)
+        noteBehind(m_local.wallMs(), report);
     report.ok = false;
     report.error = problem;
     return false;
@@ -424,11 +422,22 @@ bool ContainerMirror::peersAgree(const std::vector<RemoteEntry> &devices, Report
     const auto verdict = peerClockVerdict(int(listed.size()) + 1, std::move(aheadOfOthers), std::move(othersAhead));
     if (!verdict)
         return true;
-    if (!verdict->ahead && !m_behindSince)
-        m_behindSince = now;
+    if (!verdict->ahead)
+        noteBehind(now, report);
     report.ok = false;
     report.error = peerClockProblem(*verdict);
     return false;
+}
+
+void ContainerMirror::noteBehind(std::int64_t now, Report &report)
+{
+    // Kept across a restart: what is saved from now on goes out stamped by the clock set right.
+    if (m_state.behindSinceMs)
+        return;
+    m_state.behindSinceMs = now;
+    Report saving;
+    if (!saveState(saving))
+        report.warnings.append(saving.error);
 }
 
 void ContainerMirror::noteWaiting(const Report &report)
@@ -554,7 +563,8 @@ ContainerMirror::Absorbed ContainerMirror::absorb(const LocalRead &local, bool r
     const Hlc now = m_local.now();
     const QSet<QString> restored = restoring ? restoredRecords(local) : QSet<QString>();
     m_revive.clear();
-    const SaveClocks clocks = m_behindSince ? withoutClocksFrom(local.clocks, *m_behindSince, now) : local.clocks;
+    const std::optional<std::int64_t> behindSince = std::exchange(m_state.behindSinceMs, std::nullopt);
+    const SaveClocks clocks = behindSince ? withoutClocksFrom(local.clocks, *behindSince, now) : local.clocks;
     std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, clocks, restored);
     // A text larger than any store takes now (kept from before the limit) would make a line that
     // other devices refuse: it stays here.
@@ -575,7 +585,7 @@ ContainerMirror::Absorbed ContainerMirror::absorb(const LocalRead &local, bool r
             overruled.insert(record.id); // deleted elsewhere: a deletion wins over edits
     }
     if (ops.empty()) {
-        if (m_state.localToken != local.token) {
+        if (m_state.localToken != local.token || behindSince) {
             m_state.localToken = local.token;
             saveState(report);
         }

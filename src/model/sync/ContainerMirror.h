@@ -88,6 +88,8 @@ private:
     DeviceInfo ownInfo() const;
     // Writes device.json when it is missing or what it reports changed.
     SyncFailure publishDevice();
+    // Sync stops because this clock runs far behind: noted (and saved) once.
+    void noteBehind(std::int64_t now, Report &report);
     // What waited here this cycle becomes what this device reports.
     void noteWaiting(const Report &report);
     // Changes this device stamped while its clock ran fast, once it runs right again: stamped
@@ -172,9 +174,6 @@ private:
     std::vector<ClockReport> m_published;
     bool m_reportsKnown = false;         // taken from our device.json once a run
     QHash<QString, DeviceInfo> m_peers;  // the other devices' device.json, as last read whole
-    // This clock's time when sync stopped because it ran far behind: what was saved since is
-    // stamped by the clock that is set right, as changes saved with a fast clock are.
-    std::optional<std::int64_t> m_behindSince;
     QHash<QString, Hlc> m_waiting;       // this cycle: device → its newest stamp that waits
     QSet<QString> m_readDevices;         // this cycle: devices whose files were all looked at
     qint64 m_forgotThrough = -1; // change-history token dropped through; -1 before the first time

@@ -192,6 +192,8 @@ QJsonObject metaOf(const SyncState &state, bool outboxInline)
                      {QStringLiteral("segments"), segmentsText(state)},
                      {QStringLiteral("compactedAt"), state.compactedAtMs},
                      {QStringLiteral("snapshots"), snapshots}};
+    if (state.behindSinceMs)
+        meta.insert(QStringLiteral("behindSince"), static_cast<qint64>(*state.behindSinceMs));
     if (!state.restamps.empty()) {
         QJsonArray restamps;
         for (const auto &[old, renewed] : state.restamps)
@@ -289,6 +291,8 @@ SyncState stateOf(const QJsonObject &meta)
         const std::int64_t seq = line.at(0).toInteger();
         state.outbox[seq] = {seq, line.at(1).toInteger(), line.at(2).toString().toUtf8()};
     }
+    if (meta.contains(QStringLiteral("behindSince")))
+        state.behindSinceMs = meta.value(QStringLiteral("behindSince")).toInteger();
     for (const QJsonValue &entry : meta.value(QStringLiteral("restamps")).toArray()) {
         const auto old = Hlc::fromText(entry.toArray().at(0).toString());
         const auto renewed = Hlc::fromText(entry.toArray().at(1).toString());
