@@ -7,6 +7,7 @@
 
 #include <QRandomGenerator>
 #include <QTest>
+#include <QUuid>
 
 #include <memory>
 
@@ -53,6 +54,7 @@ public:
     Simulation(Entity entity, quint32 seed, int devices, ContainerMirror::Limits limits = {}, bool targetClock = true)
         : m_entity(entity)
         , m_random(seed)
+        , m_ids(~seed) // apart from the run's draws, which stay those of the seed
         , m_targetClock(targetClock)
     {
         for (int i = 0; i < devices; ++i)
@@ -67,6 +69,7 @@ public:
         const std::int64_t skew = i == 1 ? 9 * 60'000 : static_cast<std::int64_t>(m_random.bounded(60'000)) - 30'000;
         m_devices.push_back(std::make_unique<Device>(m_entity, i, m_time, skew, m_targetClock));
         m_devices.back()->mirror.setLimits(limits);
+        m_devices.back()->mirror.setIdentitySource([this](const QString &machine) { return seededIdentity(machine); });
         m_devices.back()->mirror.runCycle(); // its id, for the stamps of its writes
     }
 
@@ -374,6 +377,19 @@ private:
         m_deleted.insert(id);
     }
 
+    // Ids break ties in the merge order: drawn from the seed, a run is the same every time.
+    LocalIdentity seededIdentity(const QString &machine)
+    {
+        const auto uuid = [this] {
+            QByteArray bytes(16, Qt::Uninitialized);
+            m_ids.fillRange(reinterpret_cast<quint32 *>(bytes.data()), 4);
+            bytes[6] = char((bytes[6] & 0x0f) | 0x40); // version 4
+            bytes[8] = char((bytes[8] & 0x3f) | 0x80);
+            return QUuid::fromRfc4122(bytes).toString(QUuid::WithoutBraces);
+        };
+        return {uuid().toUpper(), uuid(), machine, 1};
+    }
+
     QString newId() { return QStringLiteral("r%1").arg(m_nextId++, 5, 10, QLatin1Char('0')); }
 
     std::vector<LocalRecord> ordered(const Device &device) const
@@ -516,6 +532,7 @@ private:
 
     Entity m_entity;
     QRandomGenerator m_random;
+    QRandomGenerator m_ids;
     bool m_targetClock = true;
     std::int64_t m_time = 1'766'059'200'000; // 2025-12-18
     std::vector<std::unique_ptr<Device>> m_devices;

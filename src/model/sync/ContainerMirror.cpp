@@ -147,7 +147,7 @@ bool ContainerMirror::loadState(Report &report)
         return true;
     }
     m_state = SyncState{};
-    m_state.identity = newIdentity(m_machine);
+    m_state.identity = m_newIdentity(m_machine);
     return saveState(report);
 }
 
@@ -176,7 +176,7 @@ void ContainerMirror::renewIdentity()
     const SyncState::Merged growing = m_state.growing;
     auto declared = std::move(m_state.declared);
     m_state = SyncState{};
-    m_state.identity = newIdentity(m_machine);
+    m_state.identity = m_newIdentity(m_machine);
     m_state.localToken = token;
     m_state.bootstrapped = bootstrapped;
     m_state.shadow = std::move(shadow);

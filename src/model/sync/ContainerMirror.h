@@ -69,6 +69,10 @@ public:
     void decide(const QString &device, bool apply);
     void setProgress(Progress progress) { m_progress = std::move(progress); }
     void setLimits(Limits limits) { m_limits = limits; }
+    // Makes the id and nonce this device takes when it needs a new identity; a simulation gives
+    // ids of its own, so that its run repeats.
+    using IdentitySource = std::function<LocalIdentity(const QString &machine)>;
+    void setIdentitySource(IdentitySource source) { m_newIdentity = std::move(source); }
 
     // Loaded state (after the first cycle), for tests and the status line.
     const SyncState &state() const { return m_state; }
@@ -161,6 +165,7 @@ private:
     QString m_machine;
     Progress m_progress;
     Limits m_limits;
+    IdentitySource m_newIdentity = newIdentity;
     SyncState m_state;
     bool m_loaded = false;
     bool m_snapshotDue = false;
