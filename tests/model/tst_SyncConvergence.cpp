@@ -236,13 +236,13 @@ public:
 
     const Device &device(int i) const { return *m_devices[static_cast<size_t>(i)]; }
 
-    // Each device saves something, then a few cycles go by with every file reaching every device.
+    // Each device saves something that goes out, then a few cycles go by with every file reaching
+    // every device.
     void exchange(int rounds)
     {
         for (auto &device : m_devices) {
-            const qint64 before = device->local.token();
-            for (int tries = 0; tries < 10 && device->local.token() == before; ++tries)
-                userEdit(*device); // a drag to where it was saves nothing
+            for (int tries = 0; tries < 20 && !savedWhatGoesOut(*device); ++tries) {
+            }
         }
         for (int round = 0; round < rounds; ++round) {
             pass(1000);
@@ -269,7 +269,8 @@ public:
         cycle(*m_fast);
     }
 
-    // The device said its clock is off: what it wrote until then went out as it was stamped.
+    // The device said its clock is off: what it sent until then went out as it was stamped; what
+    // it saved and did not send yet goes out once the clock is set right.
     void takeWritesAsStamped() { noteOffClockWrites(*m_fast, std::nullopt); }
 
     // The user sets the clock right and the program syncs. What the device changed while its
@@ -346,23 +347,45 @@ private:
     }
 
     // The device's writes made while its clock was off, with the stamps they went out with;
-    // those not stamped from `wall` on (within the lead), when given.
+    // those not stamped from `wall` on (within the lead), when given. Without `wall`, the writes
+    // that did not go out yet stay for later.
     QString noteOffClockWrites(const Device &device, std::optional<std::int64_t> wall)
     {
         QString wrong;
-        for (auto it = m_fastWrites.cbegin(); it != m_fastWrites.cend(); ++it) {
+        for (auto it = m_fastWrites.begin(); it != m_fastWrites.end();) {
             const auto &[id, field] = it.key();
             const RecordFields *fields = device.mirror.state().shadow.record(id);
             const auto reg = fields ? fields->find(field) : RecordFields::const_iterator{};
-            if (!fields || reg == fields->end() || reg->second.stamp.device != device.mirror.deviceId())
-                continue; // a newer write of another device won at once
-            const Hlc stamp = reg->second.stamp.hlc;
-            if (wall && (stamp.wallMs < *wall || stamp.wallMs > *wall + HybridLogicalClock::maximumLead))
-                wrong += QStringLiteral("%1 %2 stamped %3 at %4\n").arg(id, field).arg(stamp.wallMs).arg(*wall);
-            noteWrite(id, field, {it.value(), reg->second.stamp});
+            const bool ours = fields && reg != fields->end() && reg->second.stamp.device == device.mirror.deviceId();
+            if (!wall && (!ours || reg->second.value != it.value())) {
+                ++it; // not sent yet
+                continue;
+            }
+            if (ours) { // else a newer write of another device won at once
+                const Hlc stamp = reg->second.stamp.hlc;
+                if (wall && (stamp.wallMs < *wall || stamp.wallMs > *wall + HybridLogicalClock::maximumLead))
+                    wrong += QStringLiteral("%1 %2 stamped %3 at %4\n").arg(id, field).arg(stamp.wallMs).arg(*wall);
+                noteWrite(id, field, {it.value(), reg->second.stamp});
+            }
+            it = m_fastWrites.erase(it);
         }
-        m_fastWrites.clear();
         return wrong;
+    }
+
+    // A user's edit that leaves something to send: a drag to where it was saves nothing, and the
+    // deletion of a record that never went out sends nothing either.
+    bool savedWhatGoesOut(Device &device)
+    {
+        const QMap<QString, LocalRecord> before = device.local.records();
+        userEdit(device);
+        const QMap<QString, LocalRecord> &after = device.local.records();
+        for (auto it = after.cbegin(); it != after.cend(); ++it) {
+            if (before.value(it.key()) != it.value())
+                return true;
+        }
+        return std::any_of(before.keyBegin(), before.keyEnd(), [&](const QString &id) {
+            return !after.contains(id) && device.mirror.state().shadow.record(id);
+        });
     }
 
     // A device's write replaces what it wrote before, which may not have gone out yet.
@@ -664,7 +687,17 @@ private slots:
     // A clock two days slow among three devices: the others' changes wait on it, and it says
     // that its clock is behind theirs until it is set right. What it changed meanwhile goes out
     // then, stamped by the set clock, and the devices converge.
-    void aClockDaysSlowOnAFolderSaysSoInOneLine_data() { librariesAndHistories(400, 404); }
+    void aClockDaysSlowOnAFolderSaysSoInOneLine_data()
+    {
+        librariesAndHistories(400, 404);
+        // A save made after the clock went back and before the others' changes showed it.
+        for (const quint32 seed : {222u, 249u, 485u})
+            QTest::addRow("library seed %u", seed) << int(Entity::Snippet) << seed;
+        // A device whose one save deleted a record it never sent: nothing of its went out.
+        QTest::addRow("library seed 132") << int(Entity::Snippet) << 132u;
+        for (const quint32 seed : {6u, 194u})
+            QTest::addRow("history seed %u", seed) << int(Entity::Clip) << seed;
+    }
 
     void aClockDaysSlowOnAFolderSaysSoInOneLine()
     {

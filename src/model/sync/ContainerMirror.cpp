@@ -62,20 +62,18 @@ Hlc saveClockOf(Entity entity, const SyncOp &op, const SaveClocks &clocks, const
     return clock.isNull() || isFarAhead(clock, now) ? now : clock;
 }
 
-// The save clocks without those from `since` on: those saves go out stamped now. A field saved
-// meanwhile keeps a clock, `now`: set and set back to what went out before, it is still the
-// user's later choice.
-SaveClocks withoutClocksFrom(SaveClocks clocks, std::int64_t since, const Hlc &now)
+// The save clocks of what waits to go out, each made `now`: those saves go out stamped now. That
+// is every save since the last that went out, those made after the clock went back and before
+// the others' changes showed it included. A field saved meanwhile keeps a clock: set and set
+// back to what went out before, it is still the user's later choice.
+SaveClocks stampedNow(SaveClocks clocks, const Hlc &now)
 {
     for (auto &fields : clocks.byRecord) {
-        fields.removeIf([&](const auto &entry) { return entry.key().isEmpty() && entry.value().wallMs >= since; });
-        for (auto it = fields.begin(); it != fields.end(); ++it) {
-            if (it.value().wallMs >= since)
-                it.value() = now;
-        }
+        fields.remove(QString());
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            it.value() = now;
     }
-    if (clocks.renumbered.wallMs >= since)
-        clocks.renumbered = {};
+    clocks.renumbered = {};
     return clocks;
 }
 
@@ -564,7 +562,7 @@ ContainerMirror::Absorbed ContainerMirror::absorb(const LocalRead &local, bool r
     const QSet<QString> restored = restoring ? restoredRecords(local) : QSet<QString>();
     m_revive.clear();
     const std::optional<std::int64_t> behindSince = std::exchange(m_state.behindSinceMs, std::nullopt);
-    const SaveClocks clocks = behindSince ? withoutClocksFrom(local.clocks, *behindSince, now) : local.clocks;
+    const SaveClocks clocks = behindSince ? stampedNow(local.clocks, now) : local.clocks;
     std::vector<SyncOp> ops = localChanges(m_entity, m_state.shadow, local.records, now, local.deletedSince, clocks, restored);
     // A text larger than any store takes now (kept from before the limit) would make a line that
     // other devices refuse: it stays here.

@@ -74,8 +74,9 @@ struct SyncState
     // This device's stamps from a clock that ran fast → their new ones, kept from before the
     // target is rewritten until the shadow takes them: a rewrite cut short goes on with the same.
     std::map<Hlc, Hlc> restamps;
-    // This clock's time when sync stopped because it ran far behind: what was saved since is
-    // stamped by the clock that is set right, as changes saved with a fast clock are.
+    // This clock's time when sync stopped because it ran far behind: what waits to go out then
+    // (every save since the last that went out) is stamped by the clock that is set right, as
+    // changes saved with a fast clock are.
     std::optional<std::int64_t> behindSinceMs;
 };
 
