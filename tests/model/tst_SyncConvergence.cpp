@@ -740,6 +740,10 @@ private slots:
         }
         // A paste whose deletion the others took in before the pasting device renumbered.
         QTest::addRow("history seed 906, in a drawer") << int(Entity::Clip) << 906u << false;
+        // Edits that reach a device after it dropped the record's tombstone, leaving there a
+        // copy of only the edited fields.
+        QTest::addRow("library seed 34, in a drawer") << int(Entity::Snippet) << 34u << false;
+        QTest::addRow("library seed 131, used offline") << int(Entity::Snippet) << 131u << true;
     }
 
     void aDeviceAwayPastTheHorizonBringsNothingBack()

@@ -807,7 +807,8 @@ QSet<QString> ContainerMirror::deletedBy(const Snapshot &snapshot, bool liveOnly
     if (snapshot.horizon.isNull())
         return ids;
     for (auto it = m_state.shadow.records().cbegin(); it != m_state.shadow.records().cend(); ++it) {
-        if (holdsFromBefore(snapshot.horizon, snapshot.state.record(it.key()))
+        const RecordFields *there = snapshot.state.record(it.key());
+        if ((holdsFromBefore(snapshot.horizon, there) && !isPartialCopy(snapshot.horizon, it.value(), *there))
             || (liveOnly && !isLive(m_entity, m_state.shadow, it.key())))
             continue;
         if (isDeletedBy(snapshot.horizon, it.value()))
@@ -822,19 +823,28 @@ void ContainerMirror::mergeSnapshot(Snapshot &&snapshot, const QSet<QString> &ke
     // What the device held and no longer holds (but for later edits) it deleted, and dropped the
     // tombstone since: the record goes here too, as its tombstone would have taken it.
     // Writes to it that the device has not seen (edits made here while away) would make it a
-    // record again where they arrive: a deletion goes out after them.
+    // record again where they arrive: a deletion goes out after them. So it does after the edits
+    // the device's copy holds, when they made there a copy of only the edited fields.
     std::vector<SyncOp> deletions;
     Hlc newest;
     for (const QString &id : deletedBy(snapshot, false)) {
         if (keep.contains(id))
             continue;
+        const RecordFields *there = snapshot.state.record(id);
+        bool sendDeletion = there != nullptr;
+        if (there) {
+            for (const auto &[field, reg] : *there)
+                newest = std::max(newest, reg.stamp.hlc);
+        }
         for (const auto &[field, reg] : *m_state.shadow.record(id)) {
             if (!hasSeen(snapshot.horizon, reg.stamp, reg.seq)) {
-                deletions.push_back({id, deletedField, true});
+                sendDeletion = true;
                 newest = std::max(newest, reg.stamp.hlc);
-                break;
             }
         }
+        if (sendDeletion)
+            deletions.push_back({id, deletedField, true});
+        snapshot.state.remove(id);
         m_state.shadow.remove(id);
         touched.insert(id);
         placesChanged = true;

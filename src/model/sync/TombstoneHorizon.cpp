@@ -17,6 +17,17 @@ bool holdsFromBefore(const TombstoneHorizon &horizon, const RecordFields *fields
     return fields && std::any_of(fields->begin(), fields->end(), [&](const auto &entry) { return entry.second.stamp.hlc < horizon.before; });
 }
 
+bool isPartialCopy(const TombstoneHorizon &horizon, const RecordFields &here, const RecordFields &there)
+{
+    // A newer value of the field there replaced the write, it did not remove it; and a tombstone
+    // there deletes the record here as it merges.
+    if (const auto deletion = there.find(deletedField); deletion != there.end() && deletion->second.value == QJsonValue(true))
+        return false;
+    return std::any_of(here.begin(), here.end(), [&](const auto &entry) {
+        return hasSeen(horizon, entry.second.stamp, entry.second.seq) && !there.contains(entry.first);
+    });
+}
+
 bool isDeletedBy(const TombstoneHorizon &horizon, const RecordFields &fields)
 {
     if (horizon.isNull())

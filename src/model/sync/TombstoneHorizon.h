@@ -29,6 +29,10 @@ bool isDeletedBy(const TombstoneHorizon &horizon, const RecordFields &fields);
 // Whether a device's copy of a record (null: none) holds it from before the horizon. What came
 // only later (edits of a device that was away, reaching a record that had gone) holds nothing.
 bool holdsFromBefore(const TombstoneHorizon &horizon, const RecordFields *fields);
+// Whether a device's copy of a record lacks a field of it whose write the device had merged
+// (fields go only with a deletion): it deleted the record, and the copy is made of edits that
+// reached it after it dropped the tombstone.
+bool isPartialCopy(const TombstoneHorizon &horizon, const RecordFields &here, const RecordFields &there);
 // Whether the declaration has seen the write, and the write is before its horizon.
 bool hasSeen(const TombstoneHorizon &horizon, const FieldStamp &stamp, std::int64_t seq);
 
