@@ -153,6 +153,15 @@ public:
         return converged();
     }
 
+    // settle(), printing every device's records when they still disagree.
+    bool settleOrShow()
+    {
+        const bool settled = settle();
+        if (!settled)
+            qInfo().noquote() << dumps();
+        return settled;
+    }
+
     // The devices hold the same records in the same places, numbered without a hole.
     bool converged() const
     {
@@ -607,10 +616,7 @@ private slots:
         QFETCH(int, devices);
         Simulation simulation(static_cast<Entity>(entity), seed, devices);
         simulation.run(400);
-        const bool settled = simulation.settle();
-        if (!settled)
-            qInfo().noquote() << simulation.dumps();
-        QVERIFY(settled);
+        QVERIFY(simulation.settleOrShow());
         QCOMPARE(simulation.lostWrites(), QString());
     }
 
@@ -758,26 +764,17 @@ private slots:
         QVERIFY(simulation.settle());
         simulation.putAway(2, usedOffline);
         simulation.run(1500);
-        bool settled = simulation.settle(); // edits made offline meanwhile are out before the horizon passes them
-        if (!settled)
-            qInfo().noquote() << simulation.dumps();
-        QVERIFY(settled);
+        QVERIFY(simulation.settleOrShow()); // edits made offline meanwhile are out before the horizon passes them
         for (int twice = 0; twice < 2; ++twice) { // a tombstone goes once it is old and known for as long
             simulation.pass(horizon);
             simulation.run(600);
         }
         const QSet<QString> deletedMeanwhile = simulation.back();
         QVERIFY(simulation.noneHolds(deletedMeanwhile, 2) > 0);
-        settled = simulation.settle();
-        if (!settled)
-            qInfo().noquote() << simulation.dumps();
-        QVERIFY(settled);
+        QVERIFY(simulation.settleOrShow());
         QCOMPARE(simulation.lostWrites(), QString());
         simulation.addDevice(limits);
-        settled = simulation.settle();
-        if (!settled)
-            qInfo().noquote() << simulation.dumps();
-        QVERIFY(settled);
+        QVERIFY(simulation.settleOrShow());
         QCOMPARE(simulation.lostWrites(), QString());
     }
 
@@ -807,10 +804,7 @@ private slots:
         simulation.run(400);
         QVERIFY(simulation.settle());
         simulation.deleteOne(0, justMade);
-        const bool settled = simulation.settle();
-        if (!settled)
-            qInfo().noquote() << simulation.dumps();
-        QVERIFY(settled);
+        QVERIFY(simulation.settleOrShow());
         QCOMPARE(simulation.lostWrites(), QString());
     }
 
@@ -827,10 +821,7 @@ private slots:
         QFETCH(quint32, seed);
         Simulation simulation(Entity::Snippet, seed, 3, {2048, 3});
         simulation.run(1500);
-        const bool settled = simulation.settle();
-        if (!settled)
-            qInfo().noquote() << simulation.dumps();
-        QVERIFY(settled);
+        QVERIFY(simulation.settleOrShow());
         QCOMPARE(simulation.lostWrites(), QString());
         bool snapshots = false;
         for (int i = 0; i < 3; ++i)
