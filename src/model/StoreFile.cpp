@@ -553,15 +553,20 @@ StoreFile::Row StoreFile::readRow(const sqlite::Statement &statement, std::optio
 
 Result<qint64> StoreFile::rankShift()
 {
-    auto prepared = m_connection->cached(sqlFor(m_entity).selectShift.c_str());
-    if (!prepared)
-        return prepared.error();
-    auto row = prepared.value()->step();
+    return cachedInteger(sqlFor(m_entity).selectShift.c_str());
+}
+
+Result<qint64> StoreFile::cachedInteger(const char *sql)
+{
+    auto statement = m_connection->cached(sql);
+    if (!statement)
+        return statement.error();
+    auto row = statement.value()->step();
     if (!row)
         return row.error();
-    const qint64 shift = prepared.value()->integer(0);
-    prepared.value()->reset();
-    return shift;
+    const qint64 result = statement.value()->integer(0);
+    statement.value()->reset();
+    return result;
 }
 
 Result<StoreFile::Snapshot> StoreFile::loadAll()
@@ -654,15 +659,7 @@ SaveError StoreFile::readRanks(QList<Rank> &ranks)
 
 Result<qint64> StoreFile::count()
 {
-    auto statement = m_connection->cached(sqlFor(m_entity).count.c_str());
-    if (!statement)
-        return statement.error();
-    auto row = statement.value()->step();
-    if (!row)
-        return row.error();
-    const qint64 result = statement.value()->integer(0);
-    statement.value()->reset();
-    return result;
+    return cachedInteger(sqlFor(m_entity).count.c_str());
 }
 
 Result<std::unique_ptr<sqlite::Transaction>> StoreFile::begin()

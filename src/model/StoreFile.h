@@ -144,6 +144,8 @@ private:
     // With a shift, the rank column is read as stored and the shift added.
     Row readRow(const sqlite::Statement &statement, std::optional<qint64> rankShift = std::nullopt) const;
     Result<qint64> rankShift();
+    // The one integer a cached statement gives.
+    Result<qint64> cachedInteger(const char *sql);
     SaveError readRows(const QSet<qint64> &keys, QList<Row> &rows);
     SaveError readRanks(QList<Rank> &ranks);
     SaveError moveToTrash(qint64 key);

@@ -319,19 +319,26 @@ SqliteSyncStateStore::SqliteSyncStateStore(sqlite::Connection &connection)
 {
 }
 
+SyncFailure SqliteSyncStateStore::addColumnIfMissing(const char *hasColumn, const char *addColumn)
+{
+    auto has = m_connection.integer(hasColumn);
+    if (!has)
+        return failed(has.error());
+    if (has.value() != 0)
+        return std::nullopt;
+    if (auto error = m_connection.exec(addColumn))
+        return failed(*error);
+    return std::nullopt;
+}
+
 SyncFailure SqliteSyncStateStore::ensureTables()
 {
     if (m_ready)
         return std::nullopt;
     if (auto error = m_connection.exec(schema))
         return failed(*error);
-    auto hasField = m_connection.integer(hasRevisionField);
-    if (!hasField)
-        return failed(hasField.error());
-    if (hasField.value() == 0) {
-        if (auto error = m_connection.exec(addRevisionField))
-            return failed(*error);
-    }
+    if (auto error = addColumnIfMissing(hasRevisionField, addRevisionField))
+        return error;
     auto withRowid = m_connection.integer(recordsHaveRowid);
     if (!withRowid)
         return failed(withRowid.error());
@@ -344,13 +351,8 @@ SyncFailure SqliteSyncStateStore::ensureTables()
         if (auto error = transaction.value()->commit())
             return failed(*error);
     }
-    auto hasSeqs = m_connection.integer(hasRecordSeqs);
-    if (!hasSeqs)
-        return failed(hasSeqs.error());
-    if (hasSeqs.value() == 0) {
-        if (auto error = m_connection.exec(addRecordSeqs))
-            return failed(*error);
-    }
+    if (auto error = addColumnIfMissing(hasRecordSeqs, addRecordSeqs))
+        return error;
     m_ready = true;
     return std::nullopt;
 }

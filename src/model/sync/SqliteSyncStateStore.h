@@ -30,6 +30,8 @@ public:
 
 private:
     SyncFailure ensureTables();
+    // Files of earlier versions lack a column: add it, empty.
+    SyncFailure addColumnIfMissing(const char *hasColumn, const char *addColumn);
     // The state object kept in sync_meta; absent before the first save.
     SyncResult<std::optional<QJsonObject>> storedState();
     SyncFailure loadDevices(SyncState &state);
